@@ -1,0 +1,54 @@
+// Window notification numbers, command ids and control ids: the one place
+// where posters below the window layer and the window agree on them.
+#pragma once
+
+constexpr int WM_USER = 4096;
+
+// Notifications (mp1/mp2 are 0 unless noted).
+constexpr int UM_SPECTRUM_REDRAW = WM_USER + 3;       // to the spectrum window
+constexpr int UM_SHOW_VFO = WM_USER + 4;
+constexpr int UM_SHOW_MEMORY = WM_USER + 5;
+constexpr int UM_SHOW_TABLES = WM_USER + 6;
+constexpr int UM_PRIORITY_MARK = WM_USER + 7;
+constexpr int UM_PRIORITY_CLEAR = WM_USER + 8;
+constexpr int UM_SPECTRUM_SIGNAL = WM_USER + 9;       // to the spectrum window
+constexpr int UM_SIGNAL_RESET = WM_USER + 10;
+constexpr int UM_SHOW_MESSAGE = WM_USER + 11;         // text
+constexpr int UM_SHOW_STEP = WM_USER + 12;
+constexpr int UM_SHOW_BANK = WM_USER + 13;
+constexpr int UM_SHOW_CHANNEL_STATS = WM_USER + 14;
+constexpr int UM_SHOW_SIGNAL = WM_USER + 15;
+constexpr int UM_MODEM_STATUS = WM_USER + 16;
+constexpr int UM_SHOW_ERROR = WM_USER + 17;           // text
+constexpr int UM_SHOW_RESUME_COUNT = WM_USER + 18;
+constexpr int UM_DBASE_MENU_ON = WM_USER + 19;
+constexpr int UM_DBASE_MENUS_OFF = WM_USER + 20;
+constexpr int UM_SERVICE_SEARCH_ON = WM_USER + 21;
+constexpr int UM_SERIAL_QUEUE_FAILED = WM_USER + 22;  // mp1: error code
+constexpr int UM_NO_VALID_CHANNELS = WM_USER + 23;
+constexpr int UM_NO_VALID_SEARCH_BANKS = WM_USER + 24;
+constexpr int UM_SHOW_TONE = WM_USER + 25;            // text
+constexpr int UM_PORT_OPEN_FAILED = WM_USER + 28;
+
+// Commands of the main window (WM_COMMAND ids).
+constexpr int CMD_MANUAL = 100;
+constexpr int CMD_SCAN = 101;
+constexpr int CMD_SEARCH = 102;
+constexpr int CMD_LOAD_ALL = 103;
+constexpr int CMD_SET_ALL = 104;
+constexpr int CMD_MEMORY_SOURCE = 119;
+constexpr int CMD_NEW_DBASE = 308;
+constexpr int CMD_SERVICE_SEARCH = 309;
+constexpr int CMD_CLEAR_ALL_DATA = 314;
+
+// Controls of the panel.
+constexpr int CTL_ATTENUATOR = 107;
+constexpr int CTL_RESUME_SECONDS = 112;
+constexpr int CTL_BANK = 116;
+constexpr int CTL_MODULATION_LIST = 117;
+constexpr int CTL_MESSAGE_LINE = 120;
+constexpr int CTL_TONE = 127;
+constexpr int CTL_PORT = 186;
+constexpr int CTL_BAUD = 187;
+constexpr int CTL_PRIORITY_MARK = 242;
+constexpr int CTL_ABOUT = 384;

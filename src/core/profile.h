@@ -1,0 +1,28 @@
+// The settings profile: the key table `globalv` and its reader and writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int PROFILE_ENTRIES = 200;
+constexpr int PROFILE_KEY_LEN = 20;
+constexpr int PROFILE_TEXT_MIN = 21; // longer entries hold zero-terminated text
+constexpr const char* PROFILE_APP = "KESTRAVO";
+
+struct profile_entry {
+    char key[PROFILE_KEY_LEN]; // empty key: empty entry
+    void* data;                // the variable the key stores
+    int32_t length;            // bytes of the variable
+};
+
+extern profile_entry globalv[PROFILE_ENTRIES];
+// Path of the profile file; "KESTRAVO.INI" in the configuration directory
+// unless the command line names another.
+extern std::string ini_filename;
+
+// Builds globalv: 112 per-radio keys, 18 general keys, the rest empty.
+void build_globalv();
+// Returns 1 when the profile cannot be opened (nothing changed), else 0.
+int init_read();
+// Returns 1 when the profile cannot be written (the old file stays), else 0.
+int init_write();

@@ -1,0 +1,181 @@
+#include "core/startup.h"
+
+#include "core/freqtext.h"
+#include "core/messages.h"
+#include "core/profile.h"
+#include "core/state.h"
+#include "core/window_port.h"
+#include "engine/modes.h"
+#include "os/profile_store.h"
+#include "files/dbase.h"
+#include "files/freqfile.h"
+#include "radio/radio.h"
+#include "radio/serial.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+command_line parse_command_line(int argc, char** argv)
+{
+    command_line cl;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--profile") {
+            if (i + 1 >= argc) {
+                cl.error = "--profile needs a file name";
+                return cl;
+            }
+            cl.profile = argv[++i];
+        } else if (arg.rfind("--profile=", 0) == 0) {
+            cl.profile = arg.substr(10);
+        } else if (cl.frequency_file.empty()) {
+            cl.frequency_file = arg;
+        } else {
+            cl.error = "only one frequency file may be named";
+            return cl;
+        }
+    }
+    return cl;
+}
+
+int32_t measure_one_ms()
+{
+    EventSem sem;
+    TimerHandle timer = os_timer_start(32, sem, false);
+    int64_t polls = 0;
+    while (sem.query() == 0) ++polls;
+    os_timer_stop(timer);
+    return int32_t(polls / 32);
+}
+
+void init_pgm(const std::string& profile_path)
+{
+    one_ms = measure_one_ms();
+    char_delay = 0;
+
+    ini_filename = profile_path.empty() ? default_profile_path("KESTRAVO.INI") : profile_path;
+    init_state_values();
+    read_delay = 32;
+    comm_lost = 0;
+
+    // An empty marker file, as every start has made one.
+    if (FILE* debug = std::fopen("debug.dat", "w")) std::fclose(debug);
+
+    std::snprintf(filedlg.name, FILE_NAME_LEN, "%s", "kestravo.frq");
+    std::snprintf(dbfiledlg.name, FILE_NAME_LEN, "%s", "freqlist.dbf");
+    std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", "kestravo.log");
+
+    init_scan_data(CHANNEL_COUNT);
+    if (!svc_heap_create()) std::exit(998);
+
+    for (scan_bank& b : scanlog) {
+        b.enabled = 0;
+        b.written = 0;
+        b.first = 0;
+        b.last = 0;
+        b.service = nullptr;
+    }
+    scan_mode_thread = 0;
+
+    priority_timeout.reset();
+    delay_timeout.reset();
+    squelch_timeout.reset();
+    data_processed.reset();
+    signal_dply_complete.reset();
+    dbase_closed.post();
+    mouse_repeat.post();
+    scan_suspend.post();
+
+    squelch_handle = 0;
+    priority_handle = 0;
+    delay_handle = 0;
+    squelch_handle = os_timer_start(1000, squelch_timeout, true);
+
+    if (start_serial_port_thread() == 0) window_port().send(Window::Main, UM_SERIAL_QUEUE_FAILED);
+    start_dbase_thread();
+
+    init_radio_slots();
+    signal_limit = 0;
+    signal_reset(1);
+
+    build_globalv();
+    init_read();
+    init_radio(radio_select);
+}
+
+void start_mode_thread(int16_t ndx)
+{
+    scan_mode_ndx = ndx;
+    die_flag[ndx] = 0;
+    scan_mode_thread = os_start_thread(mode_routines[ndx]);
+}
+
+void stop_mode_thread()
+{
+    ThreadId running = scan_mode_thread;
+    if (running == 0) return;
+    die_flag[scan_mode_ndx] = 1;
+    scan_suspend.post(); // a paused thread must reach its stop test
+    os_sleep(32);
+    os_wait_thread(running);
+    scan_mode_thread = 0;
+}
+
+void init_radio(int slot)
+{
+    stop_mode_thread();
+    stop_radio();
+
+    radio_select = uint16_t(slot >= RADIO_SLOTS || slot < 0 ? 0 : slot);
+    int s = radio_select;
+    min_freq = radio_bot[s];
+    max_freq = radio_top[s];
+    radio_memory_max = radio_chan[s];
+    radio_memory_min = radio_origin[s];
+    char_delay = radio_delay[s];
+    if (memory_select) {
+        minmemory = 0;
+        maxmemory = CHANNEL_COUNT;
+    } else {
+        minmemory = radio_memory_min;
+        maxmemory = radio_memory_max;
+    }
+    memory_channel = radio_memory_min;
+
+    serial_req(SREQ_OPEN, nullptr, 0, 0);
+    os_start_thread(start_radio);
+
+    WindowPort& port = window_port();
+    int com = radio_com[s], baud_ndx = radio_baud[s];
+    port.post_control(CTL_PORT, ControlAction::SetText, 0, comtext[com < COMTEXT_COUNT ? com : 0]);
+    char baud[16];
+    std::snprintf(baud, sizeof baud, "%u baud", unsigned(baud_rates[baud_ndx < BAUD_COUNT ? baud_ndx : 4]));
+    port.post_control(CTL_BAUD, ControlAction::SetText, 0, baud);
+    if (!memory_select) port.send_command(CMD_MEMORY_SOURCE);
+    bool memory_commands = radio_protocol[s] != PROT_OPTOSCAN;
+    for (int control : {CMD_MEMORY_SOURCE, CMD_LOAD_ALL, CMD_SET_ALL})
+        port.post_control(control, ControlAction::Enable, memory_commands);
+    port.send_command(CMD_MANUAL);
+}
+
+void read_start_file(const std::string& name)
+{
+    if (!name.empty() && readfile(name.c_str()) == 0) {
+        file_count = 0;
+        window_port().post(Window::Main, UM_SHOW_TABLES);
+        window_port().post(Window::Spectrum, UM_SPECTRUM_REDRAW);
+    }
+    data_changed = 0;
+}
+
+void shutdown_program()
+{
+    init_write();
+    if (scan_mode_thread != 0) {
+        // The program does not wait any longer for the mode thread.
+        die_flag[scan_mode_ndx] = 1;
+        os_sleep(32);
+    }
+    stop_radio();
+}

@@ -1,0 +1,206 @@
+// Shared state of Kestravo: the channel tables, the bank tables, the eight
+// radio slots, the VFO and engine variables and the text tables.
+//
+// Sharing rules. Every variable here is reached by several threads without a
+// lock: the window thread, the one mode thread, the serial threads, the
+// service-database thread and short-lived radio-operation threads. Each scalar
+// and each table element is a Shared<T>, read and written whole. On top of
+// that, the program relies on ownership by convention:
+//  - while a mode thread runs it writes memory_channel, bankndx, the VFO
+//    variables, the signal variables and the statistics of the channel it
+//    listens to;
+//  - the window thread pauses the mode thread (reset scan_suspend) before it
+//    changes bank or channel data and posts scan_suspend afterwards;
+//  - the channel tables are allocated once; clearing them ("All data") happens
+//    in place, under the pause gate.
+// Plain (non-Shared) variables below are written by the window thread only.
+#pragma once
+
+#include "os/sem.h"
+#include "os/shared.h"
+#include "os/thread.h"
+#include "os/timer.h"
+
+#include <cstdint>
+
+constexpr int CHANNEL_COUNT = 10000; // computer-memory channels 0..9999
+constexpr int BANK_COUNT = 100;      // scan banks and search banks 0..99
+constexpr int RADIO_SLOTS = 8;       // radio slots 0..7
+
+// c_flags bits
+constexpr uint8_t CF_VALID = 0x01;   // takes part in SCAN
+constexpr uint8_t CF_DELAY = 0x02;   // wait scan_delay ms after the signal ends
+constexpr uint8_t CF_ANTEN = 0x04;   // attenuator on (vfo_ant)
+constexpr uint8_t CF_WRITTEN = 0x08; // scratch mark of the frequency-file writer
+constexpr uint8_t CF_RESUME = 0x10;  // resume after resume_interval seconds of signal
+constexpr uint8_t CF_SPARE = 0x20;   // no meaning; cleared with the channel
+constexpr uint8_t CF_CLEAR_MASK = 0x3F;
+
+// Mode numbers in scan_mode_ndx; the order of mode_routines.
+constexpr int16_t MODE_MANUAL = 0;
+constexpr int16_t MODE_SCAN = 1;
+constexpr int16_t MODE_SEARCH = 2;
+constexpr int16_t MODE_LOAD = 3;
+constexpr int16_t MODE_SET = 4;
+
+// Protocol numbers in radio_protocol.
+constexpr uint16_t PROT_ICOM = 0;
+constexpr uint16_t PROT_KENWOOD = 1;
+constexpr uint16_t PROT_AOR3000 = 2;
+constexpr uint16_t PROT_AOR8000 = 3;
+constexpr uint16_t PROT_AOR2500 = 4;
+constexpr uint16_t PROT_OPTOSCAN = 5;
+constexpr uint16_t PROT_LOCAL = 6;
+constexpr int PROTOCOL_COUNT = 7;
+
+// A description cell: null, or a block of the description store.
+using svc_slot = Shared<char*>;
+
+// ---- per-channel tables, CHANNEL_COUNT elements each (init_scan_data) ----
+extern Shared<uint32_t>* frequency;  // 10 Hz steps; 0 = empty channel
+extern Shared<uint8_t>* modulation;  // index into modulation_text
+extern Shared<uint32_t>* time_stamp; // last squelch break, seconds since 1970
+extern Shared<uint32_t>* count;      // squelch breaks counted
+extern Shared<uint32_t>* duration;   // seconds of signal received
+extern Shared<uint8_t>* strength;    // level when last heard, 0..12
+extern svc_slot* service;            // description (description store)
+extern Shared<uint8_t>* c_flags;     // CF_* bits
+extern Shared<uint8_t>* plon;        // tone index enabling squelch, 0 = none
+extern Shared<uint8_t>* ploff1;      // first tone index resetting squelch
+extern Shared<uint8_t>* ploff2;      // second tone index resetting squelch
+
+// ---- banks ----
+struct scan_bank {
+    Shared<int32_t> enabled; // takes part in SCAN when bankmode is on
+    Shared<int32_t> written; // scratch mark of the frequency-file writer
+    Shared<int32_t> first;   // first channel
+    Shared<int32_t> last;    // last channel; first >= last scans downwards
+    svc_slot service;        // description
+};
+
+struct search_bank {
+    Shared<int32_t> enabled; // searched when bankmode is on; cleared by SEARCH when step is 0
+    Shared<int32_t> written; // scratch mark of the frequency-file writer
+    Shared<uint32_t> start;  // 10 Hz steps
+    Shared<uint32_t> end;    // start >= end searches downwards
+    Shared<uint32_t> step;   // 10 Hz steps
+    Shared<uint8_t> mode;    // modulation index
+    svc_slot service;        // description
+};
+
+extern scan_bank scanlog[BANK_COUNT];
+extern search_bank searchlog[BANK_COUNT];
+
+// ---- radio slots (profile and settings notebook; window thread) ----
+constexpr int RADIO_NAME_LEN = 30;
+extern char radio_name[RADIO_SLOTS][RADIO_NAME_LEN];
+extern Shared<uint16_t> radio_protocol[RADIO_SLOTS]; // PROT_*
+extern Shared<uint16_t> radio_com[RADIO_SLOTS];      // 0 LOCAL, 1..4 COM1..COM4
+extern Shared<uint16_t> radio_baud[RADIO_SLOTS];     // index into baud_rates
+extern Shared<uint16_t> radio_bits[RADIO_SLOTS];     // data bits
+extern Shared<uint16_t> radio_stop[RADIO_SLOTS];     // 0 one, 1 one and a half, 2 two
+extern Shared<int32_t> radio_flow[RADIO_SLOTS];      // hardware handshake
+extern Shared<uint16_t> radio_txadr[RADIO_SLOTS];    // CI-V bus address
+extern Shared<int32_t> radio_origin[RADIO_SLOTS];    // first memory channel
+extern Shared<int32_t> radio_chan[RADIO_SLOTS];      // last memory channel, <= 9999
+extern Shared<uint32_t> radio_bot[RADIO_SLOTS];      // lowest frequency
+extern Shared<uint32_t> radio_top[RADIO_SLOTS];      // highest frequency
+extern Shared<uint16_t> radio_signal[RADIO_SLOTS];   // 0 hardware, 1 software, 2 both
+extern Shared<uint16_t> radio_delay[RADIO_SLOTS];    // ms between characters, 0..50
+
+// ---- current state ----
+extern Shared<uint16_t> radio_select;        // slot in use (window thread)
+extern Shared<int32_t> memory_select;        // 1 computer memory, 0 radio memory
+extern Shared<int32_t> memory_channel;       // channel tuned/listened/transferred (mode thread)
+extern Shared<int32_t> minmemory, maxmemory; // channel range of the selected memory
+extern Shared<int32_t> radio_memory_min, radio_memory_max; // of the selected slot
+extern Shared<uint32_t> min_freq, max_freq;  // of the selected slot
+extern Shared<uint16_t> char_delay;          // ms between characters sent
+extern Shared<uint32_t> vfo_freq;            // tuned frequency, 10 Hz steps
+extern Shared<uint8_t> vfo_mode;             // modulation index
+extern Shared<int32_t> vfo_ant;              // attenuator 0/1
+extern Shared<uint32_t> vfo_step;            // 10 Hz steps
+extern Shared<int32_t> vfo_select;           // 0 VFO-A, else VFO-B
+extern Shared<int32_t> vfo_tone;             // tone index heard, 0 none (window)
+extern Shared<uint8_t> signal_strength;      // 0 none, 1..12
+extern Shared<uint8_t> last_logged_signal;   // level at the previous signal check
+extern Shared<int32_t> signal_limit;         // levels at or below count as none
+extern Shared<int32_t> signal_sim;           // simulated level without a port
+extern Shared<int16_t> scan_mode_ndx;        // MODE_*
+extern Shared<ThreadId> scan_mode_thread;    // running mode thread, 0 none
+extern Shared<int32_t> die_flag[8];          // stop request per mode index
+extern Shared<int32_t> load_mode_save;       // 103/104 while a bulk transfer runs
+extern Shared<int16_t> last_scan_mode;       // last of modes 0..2 entered
+extern Shared<uint16_t> scan_speed;          // dwell, 10 ms steps (0..100)
+extern Shared<int32_t> scan_delay;           // ms after a CF_DELAY channel's signal
+extern Shared<int32_t> direction;            // 1 upward, 0 downward
+extern Shared<int32_t> bankmode;             // SCAN/SEARCH work through banks
+extern Shared<int32_t> bankndx;              // bank being worked (mode thread)
+extern Shared<int32_t> resume_on;            // every channel resumes
+extern Shared<int32_t> resume_interval;      // seconds
+extern Shared<int32_t> resume_count;         // seconds left before resuming
+extern Shared<int32_t> priority_on;          // SCAN checks the priority channel
+extern Shared<int32_t> priority;             // priority channel
+extern Shared<int32_t> priority_interval;    // ms between priority checks
+extern Shared<int32_t> prior_flag;           // SCAN is visiting the priority channel
+extern Shared<int32_t> first_dply;           // channel in the channel view
+extern Shared<int32_t> scan_dply, search_dply; // banks in the bank views
+extern Shared<int32_t> db_track_on;          // channel view follows breaks
+extern Shared<int32_t> auto_dbase;           // look up descriptions of new breaks
+extern Shared<int32_t> data_changed;         // nonzero: unsaved channel data
+extern Shared<int32_t> logging;              // activity log on
+extern Shared<int32_t> ack;                  // wait for the radio's acknowledgement
+extern Shared<int32_t> tone_enable;          // show the decoded tone
+extern Shared<int32_t> file_count;           // CHAIN depth of the frequency-file reader
+extern Shared<int32_t> last_id;              // last panel control used (window)
+extern Shared<uint32_t> spectrum_width;      // span of the spectrum, 10 Hz steps
+extern Shared<int32_t> spectrum_bkgnd;       // colour index, -1 default
+extern uint16_t usDeviceType;                // stored in the profile, read by nobody
+
+// ---- event semaphores and timers (created in init_pgm) ----
+extern EventSem scan_suspend;         // pause gate: reset = engine paused
+extern EventSem priority_timeout;     // priority interval ran out
+extern EventSem delay_timeout;        // dwell ran out
+extern EventSem squelch_timeout;      // another second passed
+extern EventSem data_processed;       // requester took the last reply
+extern EventSem signal_dply_complete; // the signal meter is drawn
+extern EventSem dbase_closed;         // no database open
+extern EventSem mouse_repeat;         // a mouse button is held on a digit
+extern Shared<TimerHandle> squelch_handle, priority_handle, delay_handle;
+extern Shared<int32_t> one_ms;        // semaphore polls per millisecond
+
+// ---- text tables ----
+constexpr int MODULATION_COUNT = 10;
+constexpr int MODE_UNKNOWN = 9;
+constexpr int PL_COUNT = 255;
+constexpr int PL_USED = 53;
+constexpr int BAUD_COUNT = 6;
+constexpr int COMTEXT_COUNT = 6;
+extern const char modulation_text[MODULATION_COUNT][10];
+extern const char pl_string[PL_COUNT][10];
+extern const char prottext[PROTOCOL_COUNT][10];
+extern const char comtext[COMTEXT_COUNT][8];
+extern const uint16_t baud_rates[BAUD_COUNT];
+
+// ---- file-dialog records (window thread) ----
+constexpr int FILE_NAME_LEN = 260;
+struct file_dialog {
+    char name[FILE_NAME_LEN]; // last file chosen, or the default name
+};
+extern file_dialog filedlg, dbfiledlg, logfiledlg;
+
+// Allocates the eleven per-channel tables once, zero-filled; later calls clear
+// them in place. Only `count` == CHANNEL_COUNT is meaningful. Ends the process
+// with 999 (after the "ERROR" box) when memory runs out.
+void init_scan_data(int count);
+// Empties one channel; tone indices and bits 0x40/0x80 stay.
+void clear_one(int channel);
+// Sets every variable of this header to its initial value (not the tables).
+void init_state_values();
+// Copies the slot table's initial values into the radio_* arrays.
+void init_radio_slots();
+
+// Pause gate of the engine, used by the window around every change of data a
+// mode thread reads.
+void pause_engine();
+void release_engine();

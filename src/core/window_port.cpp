@@ -1,0 +1,53 @@
+#include "core/window_port.h"
+
+#include "core/messages.h"
+
+#include <atomic>
+#include <ctime>
+
+namespace {
+
+class DroppingPort final : public WindowPort {
+public:
+    void post(Window, int, long, long, std::string) override {}
+    void send(Window, int, long, long) override {}
+    void post_command(int, long) override {}
+    void send_command(int, long) override {}
+    void post_control(int, ControlAction, long, std::string) override {}
+    void beep(int, int) override {}
+    void message_box(const std::string&, const std::string&, MessageBoxStyle) override {}
+};
+
+DroppingPort dropping_port;
+std::atomic<WindowPort*> current_port{&dropping_port};
+
+} // namespace
+
+WindowPort& window_port()
+{
+    return *current_port.load(std::memory_order_acquire);
+}
+
+void set_window_port(WindowPort* port)
+{
+    current_port.store(port ? port : &dropping_port, std::memory_order_release);
+}
+
+std::string message_line_text(const std::string& text, long t)
+{
+    std::time_t tt = t;
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    // The standard 24-character date text; asctime_r is independent of the
+    // locale the window system sets.
+    char date[64];
+    if (!asctime_r(&tm, date)) return text;
+    std::string line(date);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line + ":" + text;
+}
+
+void display_message(const std::string& text)
+{
+    window_port().post(Window::Main, UM_SHOW_MESSAGE, 0, 0, message_line_text(text, long(std::time(nullptr))));
+}

@@ -1,0 +1,12 @@
+// The mode threads, one running at a time, chosen by scan_mode_ndx.
+#pragma once
+
+void manual_mode();
+void scan_mode();
+void search_mode();
+void load_mode();
+void set_mode();
+
+// ORDER MODE: indexed by MODE_MANUAL .. MODE_SET.
+using mode_routine = void (*)();
+extern const mode_routine mode_routines[5];

@@ -1,0 +1,4 @@
+// Runs the program: start-up, the main window's message loop, shutdown.
+#pragma once
+
+int run_kestravo(int argc, char** argv);

@@ -1,0 +1,132 @@
+#include "core/startup.h"
+
+#include "core/messages.h"
+#include "core/profile.h"
+#include "core/state.h"
+#include "os/profile_store.h"
+#include "support/recorder.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        init_state_values();
+        init_radio_slots();
+        old_cwd = std::filesystem::current_path();
+        std::filesystem::current_path(dir.dir());
+    }
+    void TearDown() override
+    {
+        stop_mode_thread();
+        std::filesystem::current_path(old_cwd);
+    }
+    std::vector<Recorded> controls(int id) const
+    {
+        std::vector<Recorded> out;
+        for (const auto& r : rec.all())
+            if (r.kind == Recorded::Control && r.id == id) out.push_back(r);
+        return out;
+    }
+
+    TempDir dir;
+    std::filesystem::path old_cwd;
+    Recorder rec;
+};
+
+} // namespace
+
+TEST_F(Startup, InitPgmSetsUpAndSelectsTheLocalRadio)
+{
+    write_whole_file("debug.dat", "old contents");
+    init_pgm(dir.path("KESTRAVO.INI"));
+    EXPECT_EQ(read_whole_file("debug.dat"), "");
+    EXPECT_GE(one_ms, 0);
+    EXPECT_STREQ(filedlg.name, "kestravo.frq");
+    EXPECT_STREQ(dbfiledlg.name, "freqlist.dbf");
+    EXPECT_STREQ(logfiledlg.name, "kestravo.log");
+    EXPECT_EQ(radio_select, 6);
+    EXPECT_EQ(radio_chan[6], 9999);
+    EXPECT_EQ(minmemory, 0);
+    EXPECT_EQ(maxmemory, CHANNEL_COUNT);
+    EXPECT_EQ(memory_channel, 0);
+    EXPECT_NE(squelch_handle, 0u);
+    EXPECT_TRUE(scan_suspend.wait(0));
+    EXPECT_TRUE(dbase_closed.wait(0));
+    EXPECT_FALSE(delay_timeout.wait(0));
+    EXPECT_EQ(rec.commands(CMD_MANUAL), 1);
+    EXPECT_EQ(rec.commands(CMD_MEMORY_SOURCE), 0);
+    auto port = controls(CTL_PORT);
+    ASSERT_EQ(port.size(), 1u);
+    EXPECT_EQ(port[0].text, "LOCAL");
+    EXPECT_EQ(controls(CTL_BAUD)[0].text, "300 baud");
+    EXPECT_EQ(controls(CMD_LOAD_ALL)[0].mp2, 1); // enabled
+    // The squelch timer ticks every second for the whole run.
+    EXPECT_TRUE(squelch_timeout.wait(1500));
+}
+
+TEST_F(Startup, SlotNineSelectsSlotZeroAndOptoscanDisablesTransfers)
+{
+    build_globalv();
+    init_radio(9);
+    EXPECT_EQ(radio_select, 0);
+    EXPECT_EQ(memory_channel, 1); // radio_origin of slot 0
+    EXPECT_EQ(controls(CTL_BAUD).back().text, "9600 baud");
+
+    rec.clear();
+    memory_select = 0;
+    init_radio(5);
+    EXPECT_EQ(minmemory, radio_origin[5]);
+    EXPECT_EQ(maxmemory, radio_chan[5]);
+    EXPECT_EQ(rec.commands(CMD_MEMORY_SOURCE), 1);
+    for (int id : {CMD_MEMORY_SOURCE, CMD_LOAD_ALL, CMD_SET_ALL}) EXPECT_EQ(controls(id).back().mp2, 0);
+    memory_select = 1;
+}
+
+TEST_F(Startup, ModeThreadStartsAndStops)
+{
+    start_mode_thread(MODE_SCAN);
+    EXPECT_EQ(scan_mode_ndx, MODE_SCAN);
+    EXPECT_EQ(die_flag[MODE_SCAN], 0);
+    EXPECT_NE(scan_mode_thread, 0u);
+    scan_suspend.reset(); // a paused engine still reaches its stop test
+    stop_mode_thread();
+    EXPECT_EQ(scan_mode_thread, 0u);
+    EXPECT_EQ(die_flag[MODE_SCAN], 1);
+    EXPECT_TRUE(scan_suspend.wait(0));
+}
+
+TEST_F(Startup, ShutdownWritesTheProfile)
+{
+    ini_filename = dir.path("out/KESTRAVO.INI");
+    build_globalv();
+    scan_delay = 4321;
+    shutdown_program();
+    ProfileStore s;
+    ASSERT_TRUE(s.open(ini_filename));
+    auto v = s.query_data(PROFILE_APP, "SDELAY");
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)[0] | ((*v)[1] << 8), 4321);
+}
+
+TEST(CommandLine, FileAndProfile)
+{
+    const char* a1[] = {"kestravo", "my.frq", "--profile", "/tmp/p.ini"};
+    auto cl = parse_command_line(4, const_cast<char**>(a1));
+    EXPECT_EQ(cl.frequency_file, "my.frq");
+    EXPECT_EQ(cl.profile, "/tmp/p.ini");
+    EXPECT_TRUE(cl.error.empty());
+
+    const char* a2[] = {"kestravo", "--profile"};
+    EXPECT_FALSE(parse_command_line(2, const_cast<char**>(a2)).error.empty());
+    const char* a3[] = {"kestravo", "a.frq", "b.frq"};
+    EXPECT_FALSE(parse_command_line(3, const_cast<char**>(a3)).error.empty());
+    const char* a4[] = {"kestravo"};
+    EXPECT_TRUE(parse_command_line(1, const_cast<char**>(a4)).frequency_file.empty());
+}

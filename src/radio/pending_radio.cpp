@@ -7,6 +7,9 @@ radio_return radio_return_data;
 Shared<ThreadId> serial_port_thread_id;
 Shared<int32_t> read_delay;
 Shared<int32_t> comm_lost;
+uint8_t hexpacket[HEXPACKET_SIZE];
+Shared<int32_t> packetndx;
+Shared<int32_t> resend_flag;
 
 int serial_req(int32_t, const void*, int32_t, uint8_t) { return 0; }
 ThreadId start_serial_port_thread() { return 0; }

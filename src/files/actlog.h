@@ -1,0 +1,22 @@
+// The activity log: one line per heard signal, appended when it ends.
+#pragma once
+
+#include "os/shared.h"
+
+#include <cstdint>
+
+// The signal in progress; frequency 0 means no record is open. Filled by the
+// signal check when a squelch break begins, written out by logout.
+struct log_record {
+    Shared<int32_t> channel;    // memory_channel when the signal began
+    Shared<uint32_t> frequency; // 10 Hz steps; 0 = no record open
+    Shared<uint8_t> modulation; // vfo_mode
+    Shared<uint32_t> start;     // calendar seconds
+    Shared<int32_t> mode;       // scan_mode_ndx
+    Shared<uint32_t> elapsed;   // seconds, filled by logout
+    Shared<uint8_t> strength;   // signal_strength when the signal began
+};
+extern log_record log_data;
+
+// Writes the open record to the log file (when logging is on) and closes it.
+void logout();

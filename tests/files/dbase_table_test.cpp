@@ -105,11 +105,11 @@ TEST(DbaseFiles, WrittenByShapelibLoad)
     if (!run("command -v dbfcreate >/dev/null && command -v dbfadd >/dev/null"))
         GTEST_SKIP() << "shapelib's dbfcreate and dbfadd are not installed (apt-get install shapelib)";
     TempDir dir;
-    std::string d = "'" + dir.dir().string() + "/";
-    ASSERT_TRUE(run("dbfcreate " + d + "numeric.dbf' -n FREQUENCY 10 5 -s DESCRIPT 40 && dbfadd " + d +
-                    "numeric.dbf' 121.5 '   Leading blanks' && dbfadd " + d + "numeric.dbf' 156.8 'Marine 16'"));
-    ASSERT_TRUE(run("dbfcreate " + d + "lower.dbf' -s frequency 10 -s descript 40 && dbfadd " + d +
-                    "lower.dbf' 146.52000 Calling"));
+    std::string in_dir = std::string("cd '") + dir.dir().string() + "' && ";
+    ASSERT_TRUE(run(in_dir + "dbfcreate numeric.dbf -n FREQUENCY 10 5 -s DESCRIPT 40 && " +
+                    "dbfadd numeric.dbf 121.5 '   Leading blanks' && dbfadd numeric.dbf 156.8 'Marine 16'"));
+    ASSERT_TRUE(run(in_dir + "dbfcreate lower.dbf -s frequency 10 -s descript 40 && " +
+                    "dbfadd lower.dbf 146.52000 Calling"));
 
     check_files(dir, {
         {"numeric.dbf", true, 2, {{12150000, "Leading blanks"}, {15680000, "Marine 16"}}},

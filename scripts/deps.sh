@@ -14,7 +14,7 @@ install_missing_packages() {
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo apt-get update -qq || true
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || {
-        # Optional tools (rigctl, python3-dbf, shapelib) may be absent from a mirror;
+        # Optional tools (rigctl, python3-dbf) may be absent from a mirror;
         # their tests skip themselves. The rest must be there.
         for p in "${missing[@]}"; do
             DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$p" ||

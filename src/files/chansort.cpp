@@ -44,12 +44,21 @@ int compact(sort_work& w)
     return m;
 }
 
-// Exchanges at once whenever a later channel is lower, pair by pair.
+// Exchanges at once whenever a later channel is lower, pair by pair. The
+// frequency at j is held in a register; this loop is the whole cost.
 void order(sort_work& w, int m)
 {
-    for (int j = 0; j + 1 < m; ++j)
-        for (int k = j + 1; k < m; ++k)
-            if (w.freq[k] < w.freq[j]) w.exchange(k, j);
+    uint32_t* freq = w.freq.data();
+    int* from = w.from.data();
+    for (int j = 0; j + 1 < m; ++j) {
+        uint32_t low = freq[j];
+        for (int k = j + 1; k < m; ++k) {
+            if (freq[k] >= low) continue;
+            std::swap(freq[k], freq[j]);
+            std::swap(from[k], from[j]);
+            low = freq[j];
+        }
+    }
 }
 
 // Moves the channels so that position p receives channel from[p], one cycle

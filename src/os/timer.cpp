@@ -41,7 +41,10 @@ struct TimerService {
             for (auto it = timers.begin(); it != timers.end(); ++it)
                 if (it->second.due < first->second.due) first = it;
             if (Clock::now() < first->second.due) {
-                cv.wait_until(lock, first->second.due);
+                // A copy: the timer may be stopped, and its entry erased,
+                // while this thread waits.
+                Clock::time_point due = first->second.due;
+                cv.wait_until(lock, due);
                 continue;
             }
             first->second.sem->post();

@@ -33,6 +33,9 @@ protected:
         dbase_closed.wait(5000);
         os_wait_thread(dbase_thread_id);
         dbase_error_pause_ms = 1500;
+        // The squelch timer must not post into semaphores the exit destroys.
+        os_timer_stop(squelch_handle);
+        squelch_handle = 0;
         std::filesystem::current_path(old_cwd);
     }
     std::vector<Recorded> controls(int id) const

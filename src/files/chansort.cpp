@@ -48,14 +48,12 @@ int compact(sort_work& w)
 // frequency at j is held in a register; this loop is the whole cost.
 void order(sort_work& w, int m)
 {
-    uint32_t* freq = w.freq.data();
-    int* from = w.from.data();
+    const uint32_t* freq = w.freq.data();
     for (int j = 0; j + 1 < m; ++j) {
         uint32_t low = freq[j];
         for (int k = j + 1; k < m; ++k) {
             if (freq[k] >= low) continue;
-            std::swap(freq[k], freq[j]);
-            std::swap(from[k], from[j]);
+            w.exchange(k, j);
             low = freq[j];
         }
     }

@@ -59,7 +59,8 @@ void error_ending(const std::string& text)
 
 void look_up(const dbase_table& db, int channel)
 {
-    // A channel emptied since the request was made gets nothing.
+    // find never matches 0, so a channel emptied since the request was made
+    // gets nothing; nor does one whose frequency changes during the look-up.
     uint32_t freq = frequency[channel];
     std::string text = db.description(db.find(freq));
     if (text.empty() || frequency[channel] != freq) return;

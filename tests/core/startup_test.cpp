@@ -4,6 +4,7 @@
 #include "core/profile.h"
 #include "core/state.h"
 #include "os/profile_store.h"
+#include "radio/radio.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
 
@@ -25,6 +26,7 @@ protected:
     void TearDown() override
     {
         stop_mode_thread();
+        stop_radio(); // waits for a start_radio thread that init_radio left running
         std::filesystem::current_path(old_cwd);
     }
     std::vector<Recorded> controls(int id) const

@@ -41,7 +41,9 @@ struct TimerService {
             for (auto it = timers.begin(); it != timers.end(); ++it)
                 if (it->second.due < first->second.due) first = it;
             if (Clock::now() < first->second.due) {
-                cv.wait_until(lock, first->second.due);
+                // A copy: the timer may be stopped (its node freed) while we wait.
+                Clock::time_point due = first->second.due;
+                cv.wait_until(lock, due);
                 continue;
             }
             first->second.sem->post();

@@ -26,8 +26,18 @@ protected:
     void TearDown() override
     {
         stop_mode_thread();
-        stop_radio(); // waits for a start_radio thread that init_radio left running
+        // The periodic timer must not post squelch_timeout once the process
+        // has begun to end.
+        os_timer_stop(squelch_handle);
+        squelch_handle = 0;
         std::filesystem::current_path(old_cwd);
+    }
+    // init_radio leaves a start_radio thread running, which ends by resetting
+    // the signal meter: wait for `resets` resets in all, then for the thread.
+    void wait_for_radio_starts(int resets)
+    {
+        for (int i = 0; i < 5000 && rec.count(UM_SHOW_SIGNAL) < resets; ++i) os_sleep(1);
+        stop_radio();
     }
     std::vector<Recorded> controls(int id) const
     {
@@ -71,6 +81,7 @@ TEST_F(Startup, InitPgmSetsUpAndSelectsTheLocalRadio)
     EXPECT_EQ(controls(CMD_LOAD_ALL)[0].mp2, 1); // enabled
     // The squelch timer ticks every second for the whole run.
     EXPECT_TRUE(squelch_timeout.wait(1500));
+    wait_for_radio_starts(2); // init_pgm's own reset and the start thread's
 }
 
 TEST_F(Startup, SlotNineSelectsSlotZeroAndOptoscanDisablesTransfers)
@@ -80,6 +91,7 @@ TEST_F(Startup, SlotNineSelectsSlotZeroAndOptoscanDisablesTransfers)
     EXPECT_EQ(radio_select, 0);
     EXPECT_EQ(memory_channel, 1); // radio_origin of slot 0
     EXPECT_EQ(controls(CTL_BAUD).back().text, "9600 baud");
+    wait_for_radio_starts(1);
 
     rec.clear();
     memory_select = 0;
@@ -89,6 +101,7 @@ TEST_F(Startup, SlotNineSelectsSlotZeroAndOptoscanDisablesTransfers)
     EXPECT_EQ(rec.commands(CMD_MEMORY_SOURCE), 1);
     for (int id : {CMD_MEMORY_SOURCE, CMD_LOAD_ALL, CMD_SET_ALL}) EXPECT_EQ(controls(id).back().mp2, 0);
     memory_select = 1;
+    wait_for_radio_starts(1);
 }
 
 TEST_F(Startup, ModeThreadStartsAndStops)

@@ -22,39 +22,38 @@
 
 namespace {
 
-constexpr int EXIT_PORT = 1;       // the port cannot be opened
-constexpr int EXIT_USAGE = 2;      // the command line is wrong
-constexpr int EXIT_NO_ANSWER = 3;  // the radio does not answer
+constexpr int EXIT_PORT = 1;      // the port cannot be opened
+constexpr int EXIT_USAGE = 2;     // the command line is wrong
+constexpr int EXIT_NO_ANSWER = 3; // the radio does not answer
 
-const char* const usage_text =
-    "Usage: kestravo-radio [RADIO] ACTION\n"
-    "\n"
-    "Runs one radio operation and prints its result.\n"
-    "\n"
-    "RADIO is a slot of the profile:\n"
-    "  --profile FILE     the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
-    "  --slot N           radio slot 1 to 8 (default: the slot used last)\n"
-    "or a radio named here:\n"
-    "  --protocol NAME    icom, optoscan, kenwood, aor8000, aor2500, aor3000 or none\n"
-    "                     (none simulates a radio)\n"
-    "  --port DEVICE      its serial port, for example /dev/ttyUSB0 (optional with none)\n"
-    "  --baud N           300, 1200, 2400, 4800, 9600 or 19200\n"
-    "  --address HEX      CI-V address of an ICOM or OptoScan radio, for example 54\n"
-    "\n"
-    "ACTION is one of:\n"
-    "  get-freq                print the VFO frequency and mode, like 0146.52000 FM\n"
-    "  set-freq MHZ [MODE]     tune the VFO (default mode FM) and print it\n"
-    "  read-mem N              print memory channel N: 0005 0146.52000 FM, or 0005 empty\n"
-    "  store-mem N MHZ MODE    write memory channel N and print it\n"
-    "  signal                  check the signal once and print its level, 0 to 12\n"
-    "  listen SECONDS          print what the radio reports by itself\n"
-    "\n"
-    "Modes: FM, FMn, FMw, AM, LSB, USB, SSB, CW, FSK. Channels and frequencies are\n"
-    "those of the radio. The variables KESTRAVO_COM1 to KESTRAVO_COM4 name the\n"
-    "devices of the profile's ports 1 to 4.\n"
-    "\n"
-    "Exit status: 0 done, 1 the port cannot be opened, 2 wrong command line,\n"
-    "3 the radio does not answer.\n";
+const char* const usage_text = "Usage: kestravo-radio [RADIO] ACTION\n"
+                               "\n"
+                               "Runs one radio operation and prints its result.\n"
+                               "\n"
+                               "RADIO is a slot of the profile:\n"
+                               "  --profile FILE     the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
+                               "  --slot N           radio slot 1 to 8 (default: the slot used last)\n"
+                               "or a radio named here:\n"
+                               "  --protocol NAME    icom, optoscan, kenwood, aor8000, aor2500, aor3000 or none\n"
+                               "                     (none simulates a radio)\n"
+                               "  --port DEVICE      its serial port, for example /dev/ttyUSB0 (optional with none)\n"
+                               "  --baud N           300, 1200, 2400, 4800, 9600 or 19200\n"
+                               "  --address HEX      CI-V address of an ICOM or OptoScan radio, for example 54\n"
+                               "\n"
+                               "ACTION is one of:\n"
+                               "  get-freq                print the VFO frequency and mode, like 0146.52000 FM\n"
+                               "  set-freq MHZ [MODE]     tune the VFO (default mode FM) and print it\n"
+                               "  read-mem N              print memory channel N: 0005 0146.52000 FM, or 0005 empty\n"
+                               "  store-mem N MHZ MODE    write memory channel N and print it\n"
+                               "  signal                  check the signal once and print its level, 0 to 12\n"
+                               "  listen SECONDS          print what the radio reports by itself\n"
+                               "\n"
+                               "Modes: FM, FMn, FMw, AM, LSB, USB, SSB, CW, FSK. Channels and frequencies are\n"
+                               "those of the radio. The variables KESTRAVO_COM1 to KESTRAVO_COM4 name the\n"
+                               "devices of the profile's ports 1 to 4.\n"
+                               "\n"
+                               "Exit status: 0 done, 1 the port cannot be opened, 2 wrong command line,\n"
+                               "3 the radio does not answer.\n";
 
 struct Options {
     std::string profile;
@@ -119,15 +118,24 @@ Options parse(int argc, char** argv)
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--profile") o.profile = value(i);
-        else if (arg == "--slot") o.slot = parse_slot(value(i));
-        else if (arg == "--protocol") o.protocol = parse_protocol(value(i));
-        else if (arg == "--port") o.port = value(i);
-        else if (arg == "--baud") o.baud_ndx = parse_baud(value(i));
-        else if (arg == "--address") o.address = parse_address(value(i));
-        else if (arg.rfind("--", 0) == 0) throw UsageError{"unknown option " + arg};
-        else if (o.action.empty()) o.action = arg;
-        else o.args.push_back(arg);
+        if (arg == "--profile")
+            o.profile = value(i);
+        else if (arg == "--slot")
+            o.slot = parse_slot(value(i));
+        else if (arg == "--protocol")
+            o.protocol = parse_protocol(value(i));
+        else if (arg == "--port")
+            o.port = value(i);
+        else if (arg == "--baud")
+            o.baud_ndx = parse_baud(value(i));
+        else if (arg == "--address")
+            o.address = parse_address(value(i));
+        else if (arg.rfind("--", 0) == 0)
+            throw UsageError{"unknown option " + arg};
+        else if (o.action.empty())
+            o.action = arg;
+        else
+            o.args.push_back(arg);
     }
     if (o.action.empty()) throw UsageError{"no action given"};
     if (o.protocol && (!o.profile.empty() || o.slot >= 0))
@@ -178,8 +186,7 @@ double parse_seconds(const std::string& text)
 
 void expect_args(const Options& o, size_t least, size_t most)
 {
-    if (o.args.size() < least || o.args.size() > most)
-        throw UsageError{"wrong number of values for " + o.action};
+    if (o.args.size() < least || o.args.size() > most) throw UsageError{"wrong number of values for " + o.action};
 }
 
 // ---- the radio ----

@@ -29,28 +29,29 @@ namespace {
 // Write waits at most this long for room in the transmit queue.
 constexpr int WRITE_ROOM_WAIT_MS = 2000;
 
+struct SpeedCode {
+    uint32_t baud;
+    speed_t code;
+};
+constexpr SpeedCode speed_codes[] = {{300, B300},   {1200, B1200}, {2400, B2400},
+                                     {4800, B4800}, {9600, B9600}, {19200, B19200}};
+constexpr tcflag_t size_codes[] = {CS5, CS6, CS7, CS8}; // 5 to 8 data bits
+
 bool speed_of(uint32_t baud, speed_t& speed)
 {
-    switch (baud) {
-    case 300: speed = B300; return true;
-    case 1200: speed = B1200; return true;
-    case 2400: speed = B2400; return true;
-    case 4800: speed = B4800; return true;
-    case 9600: speed = B9600; return true;
-    case 19200: speed = B19200; return true;
-    default: return false;
-    }
+    for (const SpeedCode& c : speed_codes)
+        if (c.baud == baud) {
+            speed = c.code;
+            return true;
+        }
+    return false;
 }
 
 bool size_of(int data_bits, tcflag_t& size)
 {
-    switch (data_bits) {
-    case 5: size = CS5; return true;
-    case 6: size = CS6; return true;
-    case 7: size = CS7; return true;
-    case 8: size = CS8; return true;
-    default: return false;
-    }
+    if (data_bits < 5 || data_bits > 8) return false;
+    size = size_codes[data_bits - 5];
+    return true;
 }
 
 // Raw mode, no parity, the receiver on, modem control off for reading: the
@@ -160,7 +161,7 @@ std::atomic<SerialOpener> installed_opener{nullptr};
 // " \"name\"" of the group that owns `path`, or "" when it cannot be told.
 std::string owning_group(const std::string& path)
 {
-    struct stat st {};
+    struct stat st;
     if (::stat(path.c_str(), &st) != 0) return "";
     group g{};
     group* found = nullptr;
@@ -207,8 +208,8 @@ void set_serial_opener(SerialOpener opener)
 
 std::string serial_open_error_text(const std::string& path, const SerialOpenError& error)
 {
-    std::string text = (error.step == "configure" ? "Cannot set up " : "Cannot open ") + path + ": " +
-                       std::strerror(error.code);
+    std::string text =
+        (error.step == "configure" ? "Cannot set up " : "Cannot open ") + path + ": " + std::strerror(error.code);
     if (error.code == EACCES || error.code == EPERM) {
         text += ". The user may need to be in the group" + owning_group(path) + " that owns it";
     } else if (error.code == EBUSY) {

@@ -29,10 +29,10 @@ constexpr uint8_t MSR_RI = 0x40;
 constexpr uint8_t MSR_DCD = 0x80; // carrier detect: the squelch line
 
 struct SerialSettings {
-    uint32_t baud;  // 300 .. 19200
-    int data_bits;  // 5 .. 8
-    int stop_code;  // 0 one, 1 one and a half (two on this system), 2 two
-    bool flow;      // on: RTS/CTS handshake, DTR raised; off: DTR and RTS dropped
+    uint32_t baud; // 300 .. 19200
+    int data_bits; // 5 .. 8
+    int stop_code; // 0 one, 1 one and a half (two on this system), 2 two
+    bool flow;     // on: RTS/CTS handshake, DTR raised; off: DTR and RTS dropped
 };
 
 class SerialDevice {

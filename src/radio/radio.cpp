@@ -62,7 +62,7 @@ static_assert(std::size(signal_routines) == PROTOCOL_COUNT);
 
 namespace {
 
-constexpr uint8_t LINE_LEVEL = 9;  // a signal seen only on carrier detect
+constexpr uint8_t LINE_LEVEL = 9; // a signal seen only on carrier detect
 constexpr uint8_t MAX_LEVEL = 12;
 constexpr int SIGNAL_DRAW_MS = 50; // wait for the window to draw the meter
 

@@ -31,10 +31,10 @@ Shared<int32_t> tx_hold_limit{2000};
 
 namespace {
 
-constexpr int POLL_MS = 32;           // reader period and pass pause
-constexpr int READ_CHUNK = 255;       // bytes per reader poll
-constexpr int MAX_SENDS = 4;          // a command goes out at most this often
-constexpr int SILENT_PASSES = 4;      // passes without a byte before a resend
+constexpr int POLL_MS = 32;      // reader period and pass pause
+constexpr int READ_CHUNK = 255;  // bytes per reader poll
+constexpr int MAX_SENDS = 4;     // a command goes out at most this often
+constexpr int SILENT_PASSES = 4; // passes without a byte before a resend
 constexpr int DATA_PROCESSED_MS = 100;
 
 // The thread state lives for the process: it is made once and never
@@ -74,7 +74,8 @@ void serial_port_read(Link* link, SerialDevice* device)
         // A port that is gone reads as silence: the requests run out their
         // retries and the user sees the radio is not responding.
         long n = device->read(buf, sizeof buf);
-        for (long i = 0; i < n; ++i) store_byte(buf[i]);
+        for (long i = 0; i < n; ++i)
+            store_byte(buf[i]);
     }
 }
 

@@ -23,9 +23,9 @@ struct serial_request {
     int32_t kind = SREQ_LISTEN;
     const void* data = nullptr; // bytes to send (SREQ_SEND)
     int32_t length = 0;
-    uint8_t expect = 0;         // RR_* bits of the awaited reply; 0: none awaited
-    EventSem done;              // posted when the serial port thread has finished
-    int32_t post_delay = 0;     // ms to wait after sending (read_delay)
+    uint8_t expect = 0;     // RR_* bits of the awaited reply; 0: none awaited
+    EventSem done;          // posted when the serial port thread has finished
+    int32_t post_delay = 0; // ms to wait after sending (read_delay)
 };
 
 // serial_req's result when there is no serial port thread to serve it (it
@@ -51,8 +51,8 @@ extern Shared<ThreadId> serial_port_thread_id;
 extern Shared<int32_t> read_delay; // ms the serial thread waits after sending
 extern Shared<int32_t> comm_lost;  // 1 after an unanswered request
 
-extern Shared<int32_t> com_handle;         // handle of the open port, 0 none (serial thread)
-extern Shared<int32_t> serial_open;        // 1 while the reader thread is to run
+extern Shared<int32_t> com_handle;          // handle of the open port, 0 none (serial thread)
+extern Shared<int32_t> serial_open;         // 1 while the reader thread is to run
 extern Shared<ThreadId> serial_read_thread; // the reader thread, 0 none
 
 // The receive ring: the reader thread stores at write_ptr, the serial thread

@@ -30,13 +30,15 @@ protected:
     Outcome run(const std::string& args)
     {
         std::string err_path = dir.path("stderr");
-        std::string cmd = "XDG_CONFIG_HOME='" + dir.path("config") + "' '" + tool + "' " + args + " 2>'" + err_path + "'";
+        std::string cmd =
+            "XDG_CONFIG_HOME='" + dir.path("config") + "' '" + tool + "' " + args + " 2>'" + err_path + "'";
         Outcome r{-1, {}, {}};
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return r;
         char buf[256];
         size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            r.out.append(buf, n);
         int status = pclose(p);
         r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.err = read_whole_file(err_path);

@@ -47,7 +47,8 @@ protected:
         RadioLinkTest::SetUp();
         init_scan_data(CHANNEL_COUNT);
         FakeSignal::reset();
-        for (int p = 0; p < PROT_LOCAL; ++p) signal_routines[p] = FakeSignal::routine;
+        for (int p = 0; p < PROT_LOCAL; ++p)
+            signal_routines[p] = FakeSignal::routine;
         radio_signal[SLOT] = 1;
         log_data.frequency = 0;
     }
@@ -74,9 +75,8 @@ TEST_F(RadioOps, SignalCheckAsksEachProtocolByTheDetectionSetting)
         int software;        // argument with "Software only"; -1: not asked
         int both_carrier[2]; // argument with "Hardware & Software", carrier low / high
     } rows[] = {
-        {PROT_ICOM, 1, {0, 0}},     {PROT_KENWOOD, 1, {0, 0}}, {PROT_AOR3000, 1, {0, 1}},
-        {PROT_AOR8000, 1, {1, 1}},  {PROT_AOR2500, 1, {0, 1}}, {PROT_OPTOSCAN, 1, {0, 0}},
-        {PROT_LOCAL, -1, {-1, -1}},
+        {PROT_ICOM, 1, {0, 0}},    {PROT_KENWOOD, 1, {0, 0}},  {PROT_AOR3000, 1, {0, 1}},  {PROT_AOR8000, 1, {1, 1}},
+        {PROT_AOR2500, 1, {0, 1}}, {PROT_OPTOSCAN, 1, {0, 0}}, {PROT_LOCAL, -1, {-1, -1}},
     };
     for (const Row& row : rows) {
         radio_protocol[SLOT] = row.protocol;

@@ -164,8 +164,8 @@ TEST_F(SerialLink, OnlyTheAwaitedReplyEndsTheRequest)
     ASSERT_TRUE(open_port());
     // An echo of the command, garbage, an acknowledgement and a frequency
     // split over two writes: one send, and the frequency ends it.
-    peer.play({{"echo, garbage, OK, part", "F?\n", "F?\n\x01\xfe!\nOK\nF=146"},
-               {"rest of the reply", "", "52000\n", 80}});
+    peer.play(
+        {{"echo, garbage, OK, part", "F?\n", "F?\n\x01\xfe!\nOK\nF=146"}, {"rest of the reply", "", "52000\n", 80}});
     ask("F?\n");
     EXPECT_EQ(peer.finish(), no_errors);
     EXPECT_EQ(radio_return_data.freq, 14652000u);
@@ -205,7 +205,8 @@ TEST_F(SerialLink, RingKeepsTheNewestBytesAndLongRepliesAreDropped)
 {
     ASSERT_TRUE(open_port());
     std::string flood;
-    for (int i = 0; i < 700; ++i) flood += char('a' + i % 26);
+    for (int i = 0; i < 700; ++i)
+        flood += char('a' + i % 26);
     peer.send(flood);
     ASSERT_TRUE(ring_holds(CIRC_BUFF_SIZE - 1));
     request(SREQ_LISTEN, "", 0xFF);

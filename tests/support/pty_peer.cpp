@@ -118,9 +118,8 @@ termios PtyPeer::settings() const
 void PtyPeer::play(std::vector<Step> steps, int timeout_ms)
 {
     finish();
-    script_ = std::thread([this, steps = std::move(steps), timeout_ms]() mutable {
-        run_script(std::move(steps), timeout_ms);
-    });
+    script_ = std::thread(
+        [this, steps = std::move(steps), timeout_ms]() mutable { run_script(std::move(steps), timeout_ms); });
 }
 
 std::vector<std::string> PtyPeer::finish()

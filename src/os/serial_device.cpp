@@ -177,6 +177,13 @@ std::unique_ptr<SerialDevice> open_termios_device(const std::string& path, const
 {
     error = {};
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && fd <= STDERR_FILENO) {
+        // A handle is never 0: a program started with its standard files
+        // closed keeps the port above them.
+        int high = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(fd);
+        fd = high;
+    }
     if (fd < 0) {
         error = {errno, "open"};
         return nullptr;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,8 +74,8 @@ struct UsageError {
 // ---- reading the command line ----
 
 // ORDER PROTOCOL
-const char* const protocol_names[PROTOCOL_COUNT] = {"icom",    "kenwood",  "aor3000", "aor8000",
-                                                    "aor2500", "optoscan", "none"};
+const char* const protocol_names[] = {"icom", "kenwood", "aor3000", "aor8000", "aor2500", "optoscan", "none"};
+static_assert(std::size(protocol_names) == PROTOCOL_COUNT);
 
 bool all_digits(const std::string& s, size_t max_len)
 {
@@ -222,13 +223,17 @@ void select_radio(const Options& o)
     init_radio_slots();
     int slot;
     if (o.protocol) {
-        slot = *o.protocol; // the initial slots are in protocol order
+        // The initial slot of that protocol gives the other settings.
+        slot = 0;
+        while (slot < RADIO_SLOTS - 1 && radio_protocol[slot] != *o.protocol) ++slot;
+        radio_protocol[slot] = uint16_t(*o.protocol);
         radio_com[slot] = o.port.empty() ? 0 : 1;
         if (!o.port.empty()) setenv("KESTRAVO_COM1", o.port.c_str(), 1);
         if (o.baud_ndx) radio_baud[slot] = uint16_t(*o.baud_ndx);
         if (o.address) radio_txadr[slot] = uint16_t(*o.address);
     } else {
-        if (!o.profile.empty() && !std::filesystem::exists(o.profile))
+        std::error_code ec;
+        if (!o.profile.empty() && !std::filesystem::exists(o.profile, ec))
             throw UsageError{"there is no profile " + o.profile};
         ini_filename = o.profile.empty() ? default_profile_path("KESTRAVO.INI") : o.profile;
         build_globalv();

@@ -92,18 +92,19 @@ void close_port(Link& link)
     std::lock_guard lock(link.device_lock);
     link.device.reset();
     com_handle = 0;
+    write_queue_count = 0;
+}
+
+// An index past baud_rates reads as 9600, as the panel's baud field shows it.
+int baud_index(int slot)
+{
+    int ndx = radio_baud[slot];
+    return ndx < BAUD_COUNT ? ndx : 4;
 }
 
 SerialSettings slot_settings(int slot)
 {
-    int baud_ndx = radio_baud[slot];
-    return {baud_rates[baud_ndx < BAUD_COUNT ? baud_ndx : 4], radio_bits[slot], radio_stop[slot],
-            radio_flow[slot] != 0};
-}
-
-int32_t delay_for_baud(int baud_ndx)
-{
-    return baud_ndx < BAUD_COUNT ? 32 >> baud_ndx : 2;
+    return {baud_rates[baud_index(slot)], radio_bits[slot], radio_stop[slot], radio_flow[slot] != 0};
 }
 
 // Opens the selected radio's port: 0, -1 for a radio without a port, or an
@@ -118,7 +119,7 @@ int open_com_sub(Link& link, std::string& why)
     SerialOpenError error;
     std::unique_ptr<SerialDevice> device = open_serial_device(path, slot_settings(slot), error);
     packetndx = -1;
-    delay1 = delay_for_baud(radio_baud[slot]);
+    delay1 = 32 >> baud_index(slot); // 32 at 300 baud, halving to 1 at 19200
     if (!device) {
         why = serial_open_error_text(path, error);
         return error.code ? error.code : EIO;
@@ -177,7 +178,7 @@ public:
                 return;
             }
             os_sleep(POLL_MS);
-            after_silent_pass();
+            after_unfinished_pass();
         }
     }
 
@@ -276,7 +277,7 @@ private:
         return false;
     }
 
-    void after_silent_pass()
+    void after_unfinished_pass()
     {
         if (poll_count_ >= SILENT_PASSES || resend_flag == 1) send_now_ = true;
         if (r_.kind != SREQ_SEND || send_count_ < MAX_SENDS) return;

@@ -64,6 +64,17 @@ protected:
     }
     LineReader& reader() { return LineReader::current(); }
 
+    // True once the reader thread has read this transmit queue count.
+    static bool reader_sees_queue(int32_t count)
+    {
+        auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (write_queue_count != count) {
+            if (Clock::now() > deadline) return false;
+            os_sleep(1);
+        }
+        return true;
+    }
+
     // A send that expects a reply, as a driver makes it.
     void ask(const std::string& command, uint8_t expect = RR_FREQ)
     {
@@ -232,14 +243,15 @@ TEST_F(SerialLink, TransmitQueueThatDoesNotMoveIsDroppedAfterTheLimit)
     ASSERT_TRUE(open_port());
     tx_hold_limit = 150;
     fake_lines().tx_queue = 5;
-    ASSERT_TRUE(ring_holds(0));
+    ASSERT_TRUE(reader_sees_queue(5));
     auto t0 = Clock::now();
     request(SREQ_SEND, "X\n", 0);
     EXPECT_GE(ms_since(t0), 150);
     EXPECT_EQ(fake_lines().discards, 1);
 
     fake_lines().tx_queue = 0;
-    request(SREQ_SEND, "Y\n", 0); // a queue that empties ends it at once
+    ASSERT_TRUE(reader_sees_queue(0));
+    request(SREQ_SEND, "Y\n", 0); // an empty queue ends it at once
     EXPECT_EQ(fake_lines().discards, 1);
 }
 

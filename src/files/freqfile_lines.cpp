@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,11 +43,12 @@ const char* Words::peek() const
     return start == text_.size() ? nullptr : split_.data() + start;
 }
 
-std::string Words::rest() const
+std::string Words::rest(size_t max) const
 {
-    size_t end = text_.size();
-    while (end > pos_ && text_[end - 1] == ' ') --end;
-    return text_.substr(pos_, end - pos_);
+    size_t start = word_start(pos_);
+    size_t end = start + std::min(max, text_.size() - start);
+    while (end > start && text_[end - 1] == ' ') --end;
+    return text_.substr(start, end - start);
 }
 
 int64_t word_value(const char* word)
@@ -86,7 +86,11 @@ uint8_t word_low_byte(const char* word)
 
 bool same_word(const char* a, const char* b)
 {
-    return a && b && strcasecmp(a, b) == 0;
+    if (!a || !b) return false;
+    // Keywords are ASCII; this runs for every flag word of every channel line.
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    for (; *a && upper(*a) == upper(*b); ++a, ++b) {}
+    return upper(*a) == upper(*b);
 }
 
 std::FILE* open_regular(const char* name)

@@ -17,8 +17,9 @@ public:
     const char* next();
     // The next word without taking it.
     const char* peek() const;
-    // The text after the last word taken, without its trailing blanks.
-    std::string rest() const;
+    // The text after the last word taken, without leading blanks, cut to at
+    // most `max` characters, then without trailing blanks.
+    std::string rest(size_t max = std::string::npos) const;
 
 private:
     size_t word_start(size_t from) const;

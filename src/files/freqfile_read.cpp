@@ -5,6 +5,7 @@
 #include "core/window_port.h"
 #include "files/freqfile.h"
 #include "files/freqfile_lines.h"
+#include "os/heap.h"
 
 #include <cstdio>
 
@@ -12,23 +13,31 @@ Shared<uint32_t> line_in_error;
 
 namespace {
 
-constexpr uint32_t CHANNEL_FREQ_MAX = 999999999; // 9999.99999 MHz
+constexpr uint32_t FREQ_MAX = 999999999; // 9999.99999 MHz, the most the text form holds
 constexpr int SEARCH_MODE_MAX = 7;               // FSK and the unknown name cannot be searched
+constexpr size_t SVC_TEXT_MAX = BlockHeap::BLOCK_SIZE - 1; // characters a description keeps
 
-// The next piece of a line, at most LINE_PIECE_MAX characters; the line end
-// closes a piece and is not part of it. False at the end of the file.
-bool read_piece(std::FILE* f, std::string& piece)
+// The next piece of a line, at most LINE_PIECE_MAX characters, into `piece`
+// with its length in `size`; the line end closes a piece and is not part of
+// it. False at the end of the file.
+bool read_piece(std::FILE* f, char (&piece)[LINE_PIECE_MAX], size_t& size)
 {
-    piece.clear();
+    size = 0;
     int c = 0;
-    while (piece.size() < size_t(LINE_PIECE_MAX) && (c = getc_unlocked(f)) != EOF && c != '\n')
-        piece.push_back(char(c));
-    if (piece.size() == size_t(LINE_PIECE_MAX)) {
+    while (size < sizeof piece && (c = getc_unlocked(f)) != EOF && c != '\n') piece[size++] = char(c);
+    if (size == sizeof piece) {
         c = getc_unlocked(f);
         if (c != '\n' && c != EOF) ungetc(c, f);
         return true;
     }
-    return !piece.empty() || c == '\n';
+    return size > 0 || c == '\n';
+}
+
+// The rest of a record line as its description. Blanks at its end, such as
+// the one every saved line carries, would grow the text with each save.
+void store_description(svc_slot& slot, const Words& w)
+{
+    svcenter(slot, w.rest(SVC_TEXT_MAX).c_str());
 }
 
 void set_flag(int ch, uint8_t bit, bool on)
@@ -96,7 +105,7 @@ int channel_rest(int ch, Words& w)
         if (!word) break;
         result = channel_flag(ch, word, w, done);
     }
-    if (result == READ_OK) svcenter(service[ch], w.rest().c_str());
+    if (result == READ_OK) store_description(service[ch], w);
     return result;
 }
 
@@ -107,7 +116,7 @@ int channel_record(const char* number, Words& w)
     const char* freq_word = w.next();
     if (!freq_word) return READ_MISSING;
     uint32_t freq = str_to_freq(freq_word);
-    if (freq > CHANNEL_FREQ_MAX) return READ_RANGE;
+    if (freq > FREQ_MAX) return READ_RANGE;
     const char* mode_word = w.next();
     if (!mode_word) return READ_MISSING;
     int mode = mode_word[0] == '?' ? 1 : mode_from_str(mode_word);
@@ -145,7 +154,7 @@ void bank_rest(Words& w, const char* on, const char* off, Shared<int32_t>& enabl
         enabled = same_word(word, on) ? 1 : 0;
         w.next();
     }
-    svcenter(service, w.rest().c_str());
+    store_description(service, w);
 }
 
 int scan_bank_record(Words& w)
@@ -176,7 +185,7 @@ int search_bank_record(Words& w)
         const char* word = w.next();
         if (!word) return READ_MISSING;
         f = str_to_freq(word);
-        if (f == 0) return READ_RANGE;
+        if (f == 0 || f > FREQ_MAX) return READ_RANGE;
     }
     const char* mode_word = w.next();
     if (!mode_word) return READ_MISSING;
@@ -212,10 +221,11 @@ int read_line(Words& w)
 
 int read_lines(std::FILE* f)
 {
-    std::string piece;
-    while (read_piece(f, piece)) {
+    char piece[LINE_PIECE_MAX];
+    size_t size = 0;
+    while (read_piece(f, piece, size)) {
         ++line_in_error;
-        Words w(piece);
+        Words w(piece, size);
         if (int result = read_line(w)) return result;
     }
     return std::ferror(f) ? READ_NO_FILE : READ_OK;

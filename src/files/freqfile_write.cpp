@@ -136,6 +136,7 @@ int freqfile_text(std::FILE* old, std::string& out)
 {
     prepare_marks();
     out.clear();
+    out.reserve(size_t(CHANNEL_COUNT) * 200); // a full table, without copies while it grows
     if (old && copy_old(old, out) != WRITE_OK) return WRITE_OLD_UNREADABLE;
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch)
         if (!(c_flags[ch] & CF_WRITTEN)) write0(out, ch);

@@ -7,7 +7,8 @@ TEST(FreqFileLines, WordsSplitAtBlanksAndControlCharacters)
     Words w(std::string("  one\ttwo\r\n three  "));
     EXPECT_STREQ(w.peek(), "one");
     EXPECT_STREQ(w.next(), "one");
-    EXPECT_EQ(w.rest(), " two   three");
+    EXPECT_EQ(w.rest(), "two   three");
+    EXPECT_EQ(w.rest(4), "two");
     EXPECT_STREQ(w.next(), "two");
     EXPECT_STREQ(w.next(), "three");
     EXPECT_EQ(w.next(), nullptr);

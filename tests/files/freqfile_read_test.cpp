@@ -62,6 +62,14 @@ TEST_F(ReadTest, ChannelRecordsSetTheirFieldsAndKeepTheRest)
     }
 }
 
+TEST_F(ReadTest, DescriptionsAreCutTo79CharactersWithoutTrailingBlanks)
+{
+    std::string cut = std::string(78, 'a');
+    ASSERT_EQ(read("5 0146.52000 FM DELAY   " + cut + "  b\n@ 1 2 3 SCAN " + cut + "  b\n"), READ_OK);
+    EXPECT_EQ(svc_text(service[5]), cut);
+    EXPECT_EQ(svc_text(scanlog[1].service), cut);
+}
+
 TEST_F(ReadTest, BankRecords)
 {
     svcenter(scanlog[4].service, "old");
@@ -118,6 +126,7 @@ const ErrorCase error_cases[] = {
     {"@ 1 5 10000\n", READ_RANGE, "Data out of range on line 1 (file#0)!"},
     {"#comment\n", READ_MISSING, "Line 1 missing required parameters (file#0)!"},
     {"# 1 0146.00000 0147.00000 0000.00000 FM\n", READ_RANGE, "Data out of range on line 1 (file#0)!"},
+    {"# 1 0146.00000 10000.00000 0000.01000 FM\n", READ_RANGE, "Data out of range on line 1 (file#0)!"},
     {"# 1 0146.00000 0147.00000 0000.01000 FSK\n", READ_RANGE, "Data out of range on line 1 (file#0)!"},
     {"# 1 0146.00000 0147.00000 0000.01000\n", READ_MISSING, "Line 1 missing required parameters (file#0)!"},
     {"ACK\nFOO\n", READ_UNKNOWN, "Unrecognized keyword on line 2 (file#0)!"},

@@ -1,4 +1,5 @@
 #include "files/freqfile_fixture.h"
+#include "support/full_tables.h"
 
 #include <algorithm>
 #include <sstream>
@@ -132,39 +133,6 @@ TEST_F(WriteTest, DescriptionsStayOnTheirLine)
     EXPECT_EQ(rec.commands(CMD_QUIT), 0);
 }
 
-void fill_tables()
-{
-    for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
-        if (ch % 50 == 0) continue; // no frequency: no line, and empty after reading
-        frequency[ch] = uint32_t(ch) * 7919u % 999999999u + 1;
-        modulation[ch] = uint8_t(ch % 9);
-        count[ch] = uint32_t(ch) * 400000u;
-        duration[ch] = uint32_t(ch) * 3u;
-        strength[ch] = uint8_t(ch % 13);
-        time_stamp[ch] = 1700000000u + uint32_t(ch);
-        plon[ch] = uint8_t(ch % 256);
-        ploff1[ch] = uint8_t(ch % 53);
-        ploff2[ch] = uint8_t(255 - ch % 256);
-        c_flags[ch] = uint8_t(ch % 32 & ~CF_WRITTEN);
-        if (ch % 10 != 5) {
-            std::string d = "Ch " + std::to_string(ch) + " " + std::string(size_t(ch % 70 + 1), 'd');
-            svcenter(service[ch], d.c_str());
-        }
-    }
-    for (int b = 0; b < BANK_COUNT; ++b) {
-        scanlog[b].enabled = b % 3 != 0;
-        scanlog[b].first = b * 100;
-        scanlog[b].last = b * 100 + 99;
-        searchlog[b].enabled = b % 4 != 0;
-        searchlog[b].start = 100000u * uint32_t(b + 1);
-        searchlog[b].end = 100000u * uint32_t(b + 2);
-        searchlog[b].step = uint32_t(b + 1);
-        searchlog[b].mode = uint8_t(b % 8);
-        if (b % 2) svcenter(scanlog[b].service, ("Scan bank " + std::to_string(b)).c_str());
-        if (b % 2 == 0) svcenter(searchlog[b].service, ("Search bank " + std::to_string(b)).c_str());
-    }
-}
-
 // Everything the file carries, the scratch marks left out.
 std::string snapshot()
 {
@@ -188,7 +156,7 @@ std::string snapshot()
 
 TEST_F(WriteTest, AFullTableReadsBackIdentical)
 {
-    fill_tables();
+    fill_full_tables();
     // The longest channel line there can be.
     count[9999] = duration[9999] = time_stamp[9999] = UINT32_MAX;
     strength[9999] = plon[9999] = ploff1[9999] = ploff2[9999] = 255;

@@ -7,20 +7,39 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 char work_dir[] = "/tmp/kestravo-fuzz-XXXXXX";
 
+int start_dir = -1; // the directory the run started in; corpus paths are relative to it
+
 void remove_work_dir()
 {
-    unlink("fuzz.frq");
-    unlink("saved.frq");
+    for (const char* name : {"/fuzz.frq", "/saved.frq"}) unlink((std::string(work_dir) + name).c_str());
     rmdir(work_dir);
 }
+
+// CHAIN names files relative to the working directory: a private one while
+// an input runs, the starting one while libFuzzer reads and writes corpora.
+class InWorkDir {
+public:
+    InWorkDir()
+    {
+        if (chdir(work_dir) != 0) std::abort();
+    }
+    ~InWorkDir()
+    {
+        if (fchdir(start_dir) != 0) std::abort();
+    }
+};
 
 void clear_tables()
 {
@@ -68,19 +87,35 @@ bool write_file(const char* name, const void* data, size_t size)
     return (std::fclose(f) == 0) && ok;
 }
 
+// Crash inputs go where the run started, not into the private directory of
+// a crashing input (libFuzzer reads its flags after this hook).
+void keep_artifacts_here(int* argc, char*** argv)
+{
+    static std::string prefix = "-artifact_prefix=" + std::filesystem::current_path().string() + "/";
+    static std::vector<char*> args((*argv), (*argv) + *argc);
+    for (char* arg : args)
+        if (std::strncmp(arg, "-artifact_prefix=", 17) == 0) return;
+    args.push_back(prefix.data());
+    args.push_back(nullptr);
+    *argc = int(args.size()) - 1;
+    *argv = args.data();
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    keep_artifacts_here(argc, argv);
     if (!svc_heap_create()) std::abort();
-    // CHAIN names files relative to the working directory: a private one.
-    if (!mkdtemp(work_dir) || chdir(work_dir) != 0) std::abort();
+    start_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (start_dir < 0 || !mkdtemp(work_dir)) std::abort();
     std::atexit(remove_work_dir);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    InWorkDir in_work_dir;
     clear_tables();
     if (!write_file("fuzz.frq", data, size)) std::abort();
     readfile("fuzz.frq");
@@ -88,8 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The writer copies the input as an old file.
     std::string text;
-    if (std::FILE* old = fmemopen(const_cast<uint8_t*>(data), size ? size : 1, "r")) {
-        if (size) freqfile_text(old, text);
+    std::FILE* old = size ? fmemopen(const_cast<uint8_t*>(data), size, "r") : nullptr;
+    if (old) {
+        freqfile_text(old, text);
         std::fclose(old);
     }
 

@@ -13,8 +13,8 @@ Shared<uint32_t> line_in_error;
 
 namespace {
 
-constexpr uint32_t FREQ_MAX = 999999999; // 9999.99999 MHz, the most the text form holds
-constexpr int SEARCH_MODE_MAX = 7;               // FSK and the unknown name cannot be searched
+constexpr uint32_t FREQ_MAX = 999999999;                   // 9999.99999 MHz, the most the text form holds
+constexpr int SEARCH_MODE_MAX = 7;                         // FSK and the unknown name cannot be searched
 constexpr size_t SVC_TEXT_MAX = BlockHeap::BLOCK_SIZE - 1; // characters a description keeps
 
 // The next piece of a line, at most LINE_PIECE_MAX characters, into `piece`

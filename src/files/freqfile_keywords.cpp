@@ -15,7 +15,8 @@ namespace {
 constexpr int SECONDS_MAX = 9999;
 constexpr int32_t BANKMODE_FROM_FILE = 101; // any nonzero value turns banks on
 
-// The field gets its text now; the window reads it when it handles the Enter.
+// The text reaches the field ahead of the Enter, so the window reads this
+// line's text when it handles the key, even after later lines.
 void press_enter(int field, const char* text)
 {
     window_port().post_control(field, ControlAction::SetText, 0, text);

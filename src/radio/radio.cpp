@@ -5,6 +5,10 @@
 #include "core/window_port.h"
 #include "files/actlog.h"
 #include "os/serial_device.h"
+#include "radio/aor2500.h"
+#include "radio/aor3000.h"
+#include "radio/aor8000.h"
+#include "radio/kenwood.h"
 #include "radio/local.h"
 #include "radio/serial.h"
 
@@ -21,37 +25,26 @@ Shared<uint8_t> msr;
 // Until a protocol's driver is built its entries are LOCAL's.
 start_routine start_radio_routines[] = {
     local_start, // icom_start
-    local_start, // kenwood_start
-    local_start, // aor3000_start
-    local_start, // aor8000_start
-    local_start, // aor2500_start
+    kenwood_start, aor3000_start, aor8000_start, aor2500_start,
     local_start, // opto_start
     local_start,
 };
 stop_routine stop_radio_routines[] = {
     local_stop, // icom_stop
-    local_stop, // kenwood_stop
-    local_stop, // aor3000_stop
-    local_stop, // aor8000_stop
-    local_stop, // aor2500_stop
+    kenwood_stop, aor3000_stop, aor8000_stop, aor2500_stop,
     local_stop, // opto_stop
     local_stop,
 };
 packet_routine read_radio_routines[] = {
     local_packet, // icom_packet
-    local_packet, // kenwood_packet
-    local_packet, // aor3000_packet
-    local_packet, // aor8000_packet
-    local_packet, // aor2500_packet
+    kenwood_packet, aor3000_packet, aor8000_packet, aor2500_packet,
     local_packet, // icom_packet (OPTOSCAN)
     local_packet,
 };
 signal_routine signal_routines[] = {
     nullptr, // icom_signal
-    nullptr, // kenwood_signal
-    nullptr, // aor3000_signal
-    nullptr, // aor8000_signal
-    nullptr, // aor8000_signal (AOR2500)
+    kenwood_signal, aor3000_signal, aor8000_signal,
+    aor8000_signal,
     nullptr, // opto_signal
     nullptr, // LOCAL has none
 };
@@ -177,11 +170,17 @@ void store_memory()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
+    case PROT_KENWOOD:
+        kenwood_store();
+        break;
+    case PROT_AOR3000:
+        aor3000_store();
+        break;
+    case PROT_AOR8000:
+    case PROT_AOR2500:
+        aor8000_store();
+        break;
     case PROT_ICOM:     // icom_store
-    case PROT_KENWOOD:  // kenwood_store
-    case PROT_AOR3000:  // aor3000_store
-    case PROT_AOR8000:  // aor8000_store
-    case PROT_AOR2500:  // aor8000_store
     case PROT_OPTOSCAN: // opto_store
     default:
         local_store();
@@ -193,11 +192,19 @@ void get_mem_info()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
+    case PROT_KENWOOD:
+        kenwood_get_mem();
+        break;
+    case PROT_AOR3000:
+        aor3000_get_mem();
+        break;
+    case PROT_AOR8000:
+        aor8000_get_mem();
+        break;
+    case PROT_AOR2500:
+        aor2500_get_mem();
+        break;
     case PROT_ICOM:     // icom_get_mem
-    case PROT_KENWOOD:  // kenwood_get_mem
-    case PROT_AOR3000:  // aor3000_get_mem
-    case PROT_AOR8000:  // aor8000_get_mem
-    case PROT_AOR2500:  // aor2500_get_mem
     case PROT_OPTOSCAN: // opto_get_mem
     default:
         local_get_mem();
@@ -209,11 +216,19 @@ void select_mem_chan()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
+    case PROT_KENWOOD:
+        kenwood_select_mem();
+        break;
+    case PROT_AOR3000:
+        aor3000_select_mem();
+        break;
+    case PROT_AOR8000:
+        aor8000_select_mem();
+        break;
+    case PROT_AOR2500:
+        aor2500_select_mem();
+        break;
     case PROT_ICOM:     // icom_select_mem
-    case PROT_KENWOOD:  // kenwood_select_mem
-    case PROT_AOR3000:  // aor3000_select_mem
-    case PROT_AOR8000:  // aor8000_select_mem
-    case PROT_AOR2500:  // aor2500_select_mem
     case PROT_OPTOSCAN: // opto_select_mem
     default:
         local_select_mem();
@@ -226,11 +241,19 @@ void select_vfo()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
+    case PROT_KENWOOD:
+        kenwood_select_vfo();
+        break;
+    case PROT_AOR3000:
+        aor3000_select_vfo();
+        break;
+    case PROT_AOR8000:
+        aor8000_select_vfo();
+        break;
+    case PROT_AOR2500:
+        aor2500_select_vfo();
+        break;
     case PROT_ICOM:     // icom_select_vfo
-    case PROT_KENWOOD:  // kenwood_select_vfo
-    case PROT_AOR3000:  // aor3000_select_vfo
-    case PROT_AOR8000:  // aor8000_select_vfo
-    case PROT_AOR2500:  // aor2500_select_vfo
     case PROT_OPTOSCAN: // icom_select_vfo
     default:
         local_select_vfo();
@@ -242,11 +265,19 @@ void get_vfo_freq()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
+    case PROT_KENWOOD:
+        kenwood_get_vfo_freq();
+        break;
+    case PROT_AOR3000:
+        aor3000_get_vfo_freq();
+        break;
+    case PROT_AOR8000:
+        aor8000_get_vfo_freq();
+        break;
+    case PROT_AOR2500:
+        aor2500_get_vfo_freq();
+        break;
     case PROT_ICOM:     // icom_get_vfo_freq
-    case PROT_KENWOOD:  // kenwood_get_vfo_freq
-    case PROT_AOR3000:  // aor3000_get_vfo_freq
-    case PROT_AOR8000:  // aor8000_get_vfo_freq
-    case PROT_AOR2500:  // aor2500_get_vfo_freq
     case PROT_OPTOSCAN: // icom_get_vfo_freq
     default:
         local_get_vfo_freq();
@@ -258,11 +289,19 @@ void set_vfo_freq()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
+    case PROT_KENWOOD:
+        kenwood_set_vfo_freq();
+        break;
+    case PROT_AOR3000:
+        aor3000_set_vfo_freq();
+        break;
+    case PROT_AOR8000:
+        aor8000_set_vfo_freq();
+        break;
+    case PROT_AOR2500:
+        aor2500_set_vfo_freq();
+        break;
     case PROT_ICOM:     // icom_set_vfo_freq
-    case PROT_KENWOOD:  // kenwood_set_vfo_freq
-    case PROT_AOR3000:  // aor3000_set_vfo_freq
-    case PROT_AOR8000:  // aor8000_set_vfo_freq
-    case PROT_AOR2500:  // aor2500_set_vfo_freq
     case PROT_OPTOSCAN: // icom_set_vfo_freq
     default:
         local_set_vfo_freq();

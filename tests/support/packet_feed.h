@@ -1,0 +1,13 @@
+// Feeds bytes to a packet reader the way the serial thread does: each byte
+// appended to hexpacket, the reader called, the packet emptied after every
+// complete reply (and when it grows too long).
+//
+//     EXPECT_EQ(feed(kenwood_packet, "BY1;"), 1);
+#pragma once
+
+#include "radio/radio.h"
+
+#include <string>
+
+// Starts from an empty packet; returns the number of complete replies.
+int feed(packet_routine reader, const std::string& bytes);

@@ -214,14 +214,14 @@ int aor8000_packet()
     const bool delimiter = newest == ' ' || newest == '\r' || newest == '\n';
     if (!delimiter && (newest < 0x20 || newest > 'z')) {
         // Line noise spoils the whole reply: what it told so far is dropped,
-        // and the flag stays up (only sending clears it), so the rest of the
-        // reply cannot end the request and the command goes out again.
+        // and the flag stays up until the command goes out again (sending
+        // clears it), so the rest of the reply tells nothing.
         radio_return_data.flags = 0;
         resend_flag = 1;
         return 1;
     }
     if (!delimiter) return 0;
-    aor8000_field(hexpacket, n);
+    if (resend_flag != 1) aor8000_field(hexpacket, n);
     return 1;
 }
 

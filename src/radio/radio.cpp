@@ -328,19 +328,40 @@ void unsolicited(int flag)
     os_sleep(32);
 }
 
+namespace {
+
+void start_finished()
+{
+    StartsRunning& s = starts_running();
+    std::lock_guard lock(s.m);
+    --s.count;
+    s.cv.notify_all();
+}
+
+} // namespace
+
 void start_radio()
 {
+    start_radio_routines[selected_protocol()]();
+    signal_limit = 0;
+    signal_reset(1);
+}
+
+ThreadId start_radio_thread()
+{
+    // Counted before the thread exists, so a stop_radio that comes first
+    // still waits for this start.
     StartsRunning& s = starts_running();
     {
         std::lock_guard lock(s.m);
         ++s.count;
     }
-    start_radio_routines[selected_protocol()]();
-    signal_limit = 0;
-    signal_reset(1);
-    std::lock_guard lock(s.m);
-    --s.count;
-    s.cv.notify_all();
+    ThreadId id = os_start_thread([] {
+        start_radio();
+        start_finished();
+    });
+    if (id == 0) start_finished();
+    return id;
 }
 
 int stop_radio()

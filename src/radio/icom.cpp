@@ -16,7 +16,6 @@ namespace
 constexpr uint8_t CIV_PREAMBLE = 0xFE;
 constexpr uint8_t CIV_END = 0xFD;
 constexpr uint8_t CIV_CONTROLLER = 0x00; // this program's bus address
-constexpr uint8_t CIV_OK = 0xFB;
 constexpr uint8_t CIV_NG = 0xFA;
 constexpr uint8_t CIV_SEPARATOR = 0x2D; // between the two edges of a band-edge reply
 constexpr uint8_t CIV_EMPTY = 0xFF;     // frequency data of an empty channel
@@ -141,7 +140,7 @@ bool read_reply(const uint8_t* f, int len)
         return read_signal(f, len);
     case CIV_NG:
         return true;
-    default: // FB and every other answer
+    default: // FB (OK) and every other answer
         radio_return_data.flags = RR_ACK;
         return true;
     }

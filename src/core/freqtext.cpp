@@ -10,9 +10,11 @@
 
 namespace {
 
-BlockHeap heap;
+// Never destroyed: other threads may still use descriptions while the
+// process exits.
+BlockHeap& heap = *new BlockHeap;
 // Guards the text inside the blocks; block allocation has its own lock.
-std::mutex text_lock;
+std::mutex& text_lock = *new std::mutex;
 
 constexpr size_t SVC_TEXT_MAX = BlockHeap::BLOCK_SIZE - 1;
 

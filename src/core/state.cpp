@@ -86,14 +86,14 @@ Shared<uint32_t> spectrum_width;
 Shared<int32_t> spectrum_bkgnd;
 uint16_t usDeviceType;
 
-EventSem scan_suspend;
-EventSem priority_timeout;
-EventSem delay_timeout;
-EventSem squelch_timeout;
-EventSem data_processed;
-EventSem signal_dply_complete;
-EventSem dbase_closed;
-EventSem mouse_repeat;
+EventSem& scan_suspend = *new EventSem;
+EventSem& priority_timeout = *new EventSem;
+EventSem& delay_timeout = *new EventSem;
+EventSem& squelch_timeout = *new EventSem;
+EventSem& data_processed = *new EventSem;
+EventSem& signal_dply_complete = *new EventSem;
+EventSem& dbase_closed = *new EventSem;
+EventSem& mouse_repeat = *new EventSem;
 Shared<TimerHandle> squelch_handle, priority_handle, delay_handle;
 Shared<int32_t> one_ms;
 

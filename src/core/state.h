@@ -157,15 +157,17 @@ extern Shared<uint32_t> spectrum_width;      // span of the spectrum, 10 Hz step
 extern Shared<int32_t> spectrum_bkgnd;       // colour index, -1 default
 extern uint16_t usDeviceType;                // stored in the profile, read by nobody
 
-// ---- event semaphores and timers (created in init_pgm) ----
-extern EventSem scan_suspend;         // pause gate: reset = engine paused
-extern EventSem priority_timeout;     // priority interval ran out
-extern EventSem delay_timeout;        // dwell ran out
-extern EventSem squelch_timeout;      // another second passed
-extern EventSem data_processed;       // requester took the last reply
-extern EventSem signal_dply_complete; // the signal meter is drawn
-extern EventSem dbase_closed;         // no database open
-extern EventSem mouse_repeat;         // a mouse button is held on a digit
+// ---- event semaphores and timers (set up in init_pgm) ----
+// They live for the whole process and are never destroyed: timer and worker
+// threads may still post them while the process exits.
+extern EventSem& scan_suspend;         // pause gate: reset = engine paused
+extern EventSem& priority_timeout;     // priority interval ran out
+extern EventSem& delay_timeout;        // dwell ran out
+extern EventSem& squelch_timeout;      // another second passed
+extern EventSem& data_processed;       // requester took the last reply
+extern EventSem& signal_dply_complete; // the signal meter is drawn
+extern EventSem& dbase_closed;         // no database open
+extern EventSem& mouse_repeat;         // a mouse button is held on a digit
 extern Shared<TimerHandle> squelch_handle, priority_handle, delay_handle;
 extern Shared<int32_t> one_ms;        // semaphore polls per millisecond
 

@@ -40,8 +40,10 @@ struct TimerService {
             auto first = timers.begin();
             for (auto it = timers.begin(); it != timers.end(); ++it)
                 if (it->second.due < first->second.due) first = it;
-            if (Clock::now() < first->second.due) {
-                cv.wait_until(lock, first->second.due);
+            // The node may be erased while the lock is released: wait on a copy.
+            const Clock::time_point due = first->second.due;
+            if (Clock::now() < due) {
+                cv.wait_until(lock, due);
                 continue;
             }
             first->second.sem->post();

@@ -264,12 +264,11 @@ int icom_packet()
     return 1;
 }
 
-int icom_start()
+void icom_start()
 {
     // Frames take the radio's address from its slot when they are built, so
     // requests queued before this start already go to the right radio.
     read_delay = 0;
-    return 0;
 }
 
 int icom_stop()
@@ -334,11 +333,7 @@ void icom_store()
     }
 }
 
-int opto_start()
-{
-    send_frame(command({C_OPTO_CONTROL, S_OPTO_REMOTE}), RR_ACK, SETTLE_MS);
-    return 0;
-}
+void opto_start() { send_frame(command({C_OPTO_CONTROL, S_OPTO_REMOTE}), RR_ACK, SETTLE_MS); }
 
 int opto_stop()
 {

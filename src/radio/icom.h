@@ -50,7 +50,7 @@ bool cvt_icom_freq(const uint8_t* data, int count, uint32_t& freq);
 int opto_level(uint8_t hundreds, uint8_t tens_units);
 
 // ---- driver routines (dispatched by the radio operations) ----
-int icom_start();
+void icom_start();
 int icom_stop();
 // The packet reader: called by the serial thread for every received byte.
 int icom_packet();
@@ -62,7 +62,7 @@ void icom_select_vfo();
 void icom_get_vfo_freq();
 void icom_set_vfo_freq();
 
-int opto_start();
+void opto_start();
 int opto_stop();
 void opto_signal(int ask);
 void opto_store();

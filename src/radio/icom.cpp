@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <string>
 
-namespace
-{
+namespace {
 
 constexpr uint8_t CIV_PREAMBLE = 0xFE;
 constexpr uint8_t CIV_END = 0xFD;
@@ -99,11 +98,13 @@ bool read_signal(const uint8_t* f, int len)
     if (f[OFS_DATA] == S_SQUELCH) {
         if (len < 8) return false;
         radio_return_data.signal = f[6] != 0 ? 9 : 0;
-    } else if (f[OFS_DATA] == S_LEVEL) {
+    }
+    else if (f[OFS_DATA] == S_LEVEL) {
         if (len < 9 || !bcd_ok(f[6]) || !bcd_ok(f[7])) return false;
         // A level weaker than the scale (negative) is no signal.
         radio_return_data.signal = std::max(0, opto_level(f[6], f[7]));
-    } else {
+    }
+    else {
         return true;
     }
     radio_return_data.flags |= RR_SIGNAL;
@@ -328,12 +329,16 @@ void icom_store()
     if (vfo_freq != 0) {
         set_vfo_freq();
         send_frame(command({C_MEM_WRITE}), RR_ACK, read_delay);
-    } else {
+    }
+    else {
         send_frame(command({C_MEM_CLEAR}), RR_ACK, read_delay);
     }
 }
 
-void opto_start() { send_frame(command({C_OPTO_CONTROL, S_OPTO_REMOTE}), RR_ACK, SETTLE_MS); }
+void opto_start()
+{
+    send_frame(command({C_OPTO_CONTROL, S_OPTO_REMOTE}), RR_ACK, SETTLE_MS);
+}
 
 int opto_stop()
 {

@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -33,9 +32,8 @@ int feed(const Bytes& in)
     return complete;
 }
 
-class IcomReader : public ::testing::Test
-{
-  protected:
+class IcomReader : public ::testing::Test {
+protected:
     void SetUp() override
     {
         init_radio_slots();
@@ -64,8 +62,7 @@ TEST(IcomFrames, ChannelNumbersGoHighPairFirst)
         {10000, {}},
         {-1, {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(bytes(icom_select_mem_frame(0x08, c.channel)), c.frame) << c.channel;
+    for (const auto& c : cases) EXPECT_EQ(bytes(icom_select_mem_frame(0x08, c.channel)), c.frame) << c.channel;
 }
 
 TEST(IcomFrames, SetFrequencyIsElevenBytesOfHertzLeastSignificantFirst)
@@ -120,8 +117,7 @@ TEST(IcomDecode, ModeIndexRule)
         {0x0A, 0xFD, -1}, // index above 9: no mode
         {0x07, 0x03, -1},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(icom_mode_decode(c.a, c.b), c.mode) << int(c.a) << " " << int(c.b);
+    for (const auto& c : cases) EXPECT_EQ(icom_mode_decode(c.a, c.b), c.mode) << int(c.a) << " " << int(c.b);
 }
 
 TEST(IcomDecode, EveryProgramModeReadsBackByTheTable)

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // FE FE to from body FD
 ByteString frame(uint8_t to, uint8_t from, const ByteString& body)
@@ -49,9 +48,8 @@ ByteString with(uint8_t cmd, const ByteString& data)
     return cat({cmd}, data);
 }
 
-class RadioSimTest : public ::testing::Test
-{
-  protected:
+class RadioSimTest : public ::testing::Test {
+protected:
     bool start(const std::vector<std::string>& options)
     {
         std::string why;

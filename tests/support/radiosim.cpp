@@ -14,8 +14,7 @@
 
 extern char** environ;
 
-namespace
-{
+namespace {
 
 int remaining_ms(std::chrono::steady_clock::time_point end)
 {
@@ -63,8 +62,7 @@ bool RadioSim::start(const std::vector<std::string>& options, std::string& why)
     std::vector<std::string> args = {tool};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
+    for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int rc = posix_spawn(&pid_, tool.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -171,8 +169,7 @@ std::string run_command(const std::string& command, int& status)
         return out;
     }
     char buf[256];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
     status = pclose(p);
     return out;
 }

@@ -14,9 +14,8 @@ using ByteString = std::vector<uint8_t>;
 std::string built_tool(const std::string& name);
 
 // The simulator as a child process, ended with the object.
-class RadioSim
-{
-  public:
+class RadioSim {
+public:
     RadioSim() = default;
     RadioSim(const RadioSim&) = delete;
     RadioSim& operator=(const RadioSim&) = delete;
@@ -33,7 +32,7 @@ class RadioSim
     // A line to the simulator's standard input.
     void command(const std::string& line);
 
-  private:
+private:
     bool read_line(std::string& line, int timeout_ms);
 
     pid_t pid_ = -1;
@@ -43,9 +42,8 @@ class RadioSim
 };
 
 // The program's end of a serial line, raw.
-class SerialClient
-{
-  public:
+class SerialClient {
+public:
     explicit SerialClient(const std::string& path);
     SerialClient(const SerialClient&) = delete;
     SerialClient& operator=(const SerialClient&) = delete;
@@ -55,7 +53,7 @@ class SerialClient
     // Up to `count` bytes, fewer when nothing more arrives within timeout_ms.
     ByteString receive(size_t count, int timeout_ms = 3000);
 
-  private:
+private:
     int fd_ = -1;
 };
 

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace
-{
+namespace {
 
 constexpr uint8_t PREAMBLE = 0xFE;
 constexpr uint8_t END = 0xFD;
@@ -77,8 +76,7 @@ std::string mhz_text(uint64_t hz)
 byte_string hz_to_bcd(uint64_t hz)
 {
     byte_string out;
-    for (int i = 0; i < 5; ++i, hz /= 100)
-        out.push_back(to_bcd(int(hz % 100)));
+    for (int i = 0; i < 5; ++i, hz /= 100) out.push_back(to_bcd(int(hz % 100)));
     return out;
 }
 
@@ -150,10 +148,12 @@ byte_string civ_radio::frame_done(const byte_string& frame)
     byte_string reply_bytes;
     if (answers && options_.drop_percent > 0 && int(random_() % 100) < options_.drop_percent) {
         event("answer dropped");
-    } else if (answers && options_.ng_count != 0) {
+    }
+    else if (answers && options_.ng_count != 0) {
         if (options_.ng_count > 0) --options_.ng_count;
         reply_bytes = reply(controller_, {NG});
-    } else {
+    }
+    else {
         reply_bytes = answer(command);
     }
     if (options_.verbose && !reply_bytes.empty()) event("tx " + hex_text(reply_bytes));

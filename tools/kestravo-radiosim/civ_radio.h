@@ -19,9 +19,8 @@ struct radio_setting {
     bool empty = true;         // a memory channel never written
 };
 
-class civ_radio
-{
-  public:
+class civ_radio {
+public:
     civ_radio(const sim_options& options, std::vector<radio_setting> memory);
 
     // Bytes from the line; returns the bytes the radio (and the bus echo)
@@ -32,7 +31,7 @@ class civ_radio
     // Lines of what happened since the last call (remote on, memory written...).
     std::vector<std::string> take_events();
 
-  private:
+private:
     byte_string frame_done(const byte_string& frame);
     byte_string answer(const byte_string& command);
     byte_string answer_memory(uint8_t cmd, const byte_string& data);

@@ -16,8 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 volatile sig_atomic_t stop_requested = 0;
 void on_stop_signal(int)
@@ -66,8 +65,7 @@ void remove_link(const std::string& link, const char* target)
 
 void print_events(civ_radio& radio)
 {
-    for (const auto& e : radio.take_events())
-        std::printf("%s\n", e.c_str());
+    for (const auto& e : radio.take_events()) std::printf("%s\n", e.c_str());
 }
 
 // One line of standard input; false for "quit".
@@ -78,7 +76,8 @@ bool stdin_command(const std::string& line, civ_radio& radio, int master)
     if (std::strcmp(word, "quit") == 0) return false;
     if (std::strcmp(word, "tune") == 0 && arg[0] != '\0') {
         write_all(master, radio.tune(uint64_t(str_to_freq(arg)) * 10));
-    } else {
+    }
+    else {
         std::fprintf(stderr, "kestravo-radiosim: commands are \"tune MHZ\" and \"quit\"\n");
     }
     return true;
@@ -145,8 +144,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kestravo-radiosim: cannot read %s\n", options.memory_file.c_str());
         return 2;
     }
-    for (const auto& w : warnings)
-        std::fprintf(stderr, "kestravo-radiosim: %s\n", w.c_str());
+    for (const auto& w : warnings) std::fprintf(stderr, "kestravo-radiosim: %s\n", w.c_str());
 
     int master, slave;
     char name[256];

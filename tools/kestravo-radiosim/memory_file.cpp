@@ -8,8 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace
-{
+namespace {
 
 bool is_number(const std::string& word, const char* allowed)
 {

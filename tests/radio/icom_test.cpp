@@ -1,8 +1,11 @@
 #include "radio/icom.h"
 
+#include "core/messages.h"
 #include "core/state.h"
+#include "os/serial_device.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
+#include "support/radio_link.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -266,4 +269,291 @@ TEST_F(IcomReader, OptoScanSquelchAndLevel)
     }
     // The ICOM address is not this radio's.
     EXPECT_EQ(feed({0xFE, 0xFE, 0x00, 0x08, 0xFB, 0xFD}), 0);
+}
+
+// ---- the routines over the serial link, against a radio played byte by byte ----
+
+namespace {
+
+std::string text(std::initializer_list<uint8_t> b)
+{
+    return std::string(b.begin(), b.end());
+}
+
+// A command of this program to the radio at `addr` (also its echo on the bus).
+std::string to_radio(uint8_t addr, std::initializer_list<uint8_t> body)
+{
+    return text({0xFE, 0xFE, addr, 0x00}) + text(body) + text({0xFD});
+}
+
+// The radio's answer to this program.
+std::string from_radio(uint8_t addr, std::initializer_list<uint8_t> body)
+{
+    return text({0xFE, 0xFE, 0x00, addr}) + text(body) + text({0xFD});
+}
+
+// A step where the radio echoes the command and answers it.
+PtyPeer::Step exchange(const std::string& name, uint8_t addr, std::initializer_list<uint8_t> command,
+                       std::initializer_list<uint8_t> answer)
+{
+    const std::string cmd = to_radio(addr, command);
+    return {name, cmd, answer.size() == 0 ? cmd : cmd + from_radio(addr, answer)};
+}
+
+const uint8_t OK = 0xFB, NG = 0xFA;
+
+class IcomLink : public RadioLinkTest {
+protected:
+    void SetUp() override
+    {
+        RadioLinkTest::SetUp();
+        radio_protocol[SLOT] = PROT_ICOM;
+        radio_txadr[SLOT] = 0x08;
+        ack = 1;
+        vfo_freq = 0;
+        vfo_mode = 0;
+        ASSERT_TRUE(open_port());
+    }
+    void TearDown() override
+    {
+        radio_txadr[SLOT] = 0x08;
+        ack = 1;
+        RadioLinkTest::TearDown();
+    }
+    // The script went as planned and nothing else was sent.
+    void finished()
+    {
+        EXPECT_EQ(peer.finish(), std::vector<std::string>{});
+        EXPECT_EQ(printable(peer.receive_until_quiet(100)), "");
+    }
+    bool shown(const std::string& line) const
+    {
+        for (const auto& m : messages())
+            if (m == line) return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(IcomLink, FrequencyReadSkipsTheEchoAndAnOk)
+{
+    peer.play({
+        {"read frequency", to_radio(0x08, {0x03}),
+         to_radio(0x08, {0x03}) + from_radio(0x08, {OK}) + from_radio(0x08, {0x03, 0x00, 0x00, 0x50, 0x45, 0x01})},
+        exchange("read mode", 0x08, {0x04}, {0x04, 0x01, 0x01}),
+    });
+    get_vfo_freq();
+    finished();
+    EXPECT_EQ(vfo_freq, 14550000u);
+    EXPECT_EQ(vfo_mode, 7); // 01 01 reads back as CW
+}
+
+TEST_F(IcomLink, TuningWaitsForTheModeOkOnlyWithAck)
+{
+    for (int with_ack : {1, 0}) {
+        SCOPED_TRACE(with_ack);
+        ack = with_ack;
+        vfo_freq = 14550000;
+        vfo_mode = 3; // AM
+        if (with_ack) {
+            peer.play({exchange("frequency", 0x08, {0x00, 0x00, 0x00, 0x50, 0x45, 0x01}, {}),
+                       exchange("mode", 0x08, {0x06, 0x02}, {OK})});
+        }
+        else {
+            peer.play({{"frequency", to_radio(0x08, {0x00, 0x00, 0x00, 0x50, 0x45, 0x01}), ""},
+                       {"mode", to_radio(0x08, {0x01, 0x02}), ""}});
+        }
+        set_vfo_freq();
+        finished();
+        EXPECT_EQ(vfo_freq, 14550000u);
+    }
+}
+
+TEST_F(IcomLink, StoreSelectsHighPairFirstThenTunesAndWrites)
+{
+    memory_channel = 123;
+    vfo_freq = 14550000;
+    vfo_mode = 5; // USB
+    peer.play({
+        exchange("select 123", 0x08, {0x08, 0x01, 0x23}, {OK}),
+        exchange("frequency", 0x08, {0x00, 0x00, 0x00, 0x50, 0x45, 0x01}, {}),
+        exchange("mode", 0x08, {0x06, 0x01}, {OK}),
+        exchange("write", 0x08, {0x09}, {OK}),
+    });
+    store_memory();
+    finished();
+    EXPECT_EQ(rec.count(UM_SHOW_MEMORY), 1);
+}
+
+TEST_F(IcomLink, StoreOfFrequencyZeroClears)
+{
+    memory_channel = 1234;
+    vfo_freq = 0;
+    peer.play({exchange("select 1234", 0x08, {0x08, 0x12, 0x34}, {OK}), exchange("clear", 0x08, {0x0B}, {OK})});
+    store_memory();
+    finished();
+}
+
+// An NG is resent at once, four sends in all, without the not-responding
+// message; a silent radio gets four sends and the message. Either way the
+// store writes nothing over the channel the radio still has selected.
+TEST_F(IcomLink, StoreAfterARefusedSelectWritesNothing)
+{
+    struct Case {
+        const char* name;
+        uint8_t answer; // 0: silence
+        bool not_responding;
+    } cases[] = {{"NG", NG, false}, {"silence", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        comm_lost = 0;
+        rec.clear();
+        memory_channel = 5;
+        vfo_freq = c.answer ? 14550000 : 0;
+        std::vector<PtyPeer::Step> steps;
+        for (int send = 1; send <= 4; ++send)
+            steps.push_back(c.answer ? exchange("select", 0x08, {0x08, 0x05}, {c.answer})
+                                     : PtyPeer::Step{"select", to_radio(0x08, {0x08, 0x05}), ""});
+        peer.play(steps);
+        store_memory();
+        finished();
+        EXPECT_TRUE(shown("Channel 5 not selected by the radio: nothing stored"));
+        EXPECT_EQ(shown("Radio Not Responding...."), c.not_responding);
+    }
+}
+
+TEST_F(IcomLink, NgIsResentUntilTheRadioTakesIt)
+{
+    memory_channel = 42;
+    peer.play({exchange("select, NG", 0x08, {0x08, 0x42}, {NG}), exchange("select again", 0x08, {0x08, 0x42}, {OK})});
+    select_mem_chan();
+    finished();
+    EXPECT_EQ(radio_return_data.flags, RR_ACK);
+}
+
+TEST_F(IcomLink, ReadingAMemoryChannel)
+{
+    memory_channel = 1234;
+    peer.play({
+        exchange("select 1234", 0x08, {0x08, 0x12, 0x34}, {OK}),
+        exchange("frequency", 0x08, {0x03}, {0x03, 0x00, 0x50, 0x62, 0x46, 0x01}),
+        exchange("mode", 0x08, {0x04}, {0x04, 0x05}),
+    });
+    get_mem_info();
+    finished();
+    EXPECT_EQ(vfo_freq, 14662500u);
+    EXPECT_EQ(vfo_mode, 2); // FMw
+
+    memory_channel = 7;
+    peer.play({
+        exchange("select 7", 0x08, {0x08, 0x07}, {OK}),
+        exchange("empty", 0x08, {0x03}, {0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+        exchange("mode", 0x08, {0x04}, {0x04, 0x05}),
+    });
+    get_mem_info();
+    finished();
+    EXPECT_EQ(vfo_freq, 0u);
+}
+
+TEST_F(IcomLink, SelectVfoTakesTheAnswerOffTheLine)
+{
+    vfo_select = 1;
+    peer.play({exchange("VFO B", 0x08, {0x07, 0x01}, {OK})});
+    select_vfo();
+    finished();
+    vfo_select = 0;
+    EXPECT_EQ((write_ptr - read_ptr + CIRC_BUFF_SIZE) % CIRC_BUFF_SIZE, 0);
+}
+
+TEST_F(IcomLink, ReportsOfTheKnobReachTheVfoInManual)
+{
+    radio_txadr[SLOT] = 0x5A;
+    const std::string reports =
+        from_radio(0x5A, {0x00, 0x00, 0x50, 0x62, 0x46, 0x01}) + from_radio(0x5A, {0x01, 0x05, 0x00});
+    peer.send(reports);
+    ASSERT_TRUE(ring_holds(int(reports.size())));
+    unsolicited(1); // a listen takes one report
+    EXPECT_EQ(vfo_freq, 14662500u);
+    unsolicited(1);
+    EXPECT_EQ(vfo_mode, 6); // SSB
+    EXPECT_GE(rec.count(UM_SHOW_VFO), 1);
+}
+
+class OptoLink : public IcomLink {
+protected:
+    // A squelch break opens a log record with the tuned frequency.
+    const PtyPeer::Step log_frequency =
+        exchange("frequency for the log", 0x88, {0x03}, {0x03, 0x00, 0x00, 0x50, 0x45, 0x01});
+    const PtyPeer::Step log_mode = exchange("mode for the log", 0x88, {0x04}, {0x04, 0x02});
+
+    void SetUp() override
+    {
+        IcomLink::SetUp();
+        radio_protocol[SLOT] = PROT_OPTOSCAN;
+        radio_txadr[SLOT] = 0x88;
+    }
+    void TearDown() override
+    {
+        radio_signal[SLOT] = 0;
+        IcomLink::TearDown();
+    }
+};
+
+TEST_F(OptoLink, RemoteOnAtStartAndOffAtStop)
+{
+    peer.play({exchange("remote on", 0x88, {0x7F, 0x02}, {OK})});
+    start_radio();
+    finished();
+    peer.play({exchange("remote off", 0x88, {0x7F, 0x01}, {OK})});
+    EXPECT_EQ(stop_radio(), 0);
+    finished();
+}
+
+TEST_F(OptoLink, SoftwareDetectionAsksSquelchThenLevel)
+{
+    radio_signal[SLOT] = 1;
+    peer.play({exchange("squelch", 0x88, {0x15, 0x01}, {0x15, 0x01, 0x01}),
+               exchange("level", 0x88, {0x15, 0x02}, {0x15, 0x02, 0x00, 0x65}), log_frequency, log_mode});
+    signal_check();
+    finished();
+    EXPECT_EQ(signal_strength, 7);
+
+    peer.play({exchange("squelch closed", 0x88, {0x15, 0x01}, {0x15, 0x01, 0x00})});
+    signal_check();
+    finished();
+    EXPECT_EQ(signal_strength, 0);
+
+    // Weaker than the scale: no signal, not the top of the meter.
+    peer.play({exchange("squelch", 0x88, {0x15, 0x01}, {0x15, 0x01, 0x01}),
+               exchange("level", 0x88, {0x15, 0x02}, {0x15, 0x02, 0x02, 0x00})});
+    signal_check();
+    finished();
+    EXPECT_EQ(signal_strength, 0);
+}
+
+TEST_F(OptoLink, BothDetectionsAskTheLevelWhileCarrierDetectIsHigh)
+{
+    radio_signal[SLOT] = 2;
+    fake_lines().modem = MSR_DCD;
+    peer.play({exchange("level", 0x88, {0x15, 0x02}, {0x15, 0x02, 0x00, 0x35}), log_frequency, log_mode});
+    signal_check();
+    finished();
+    EXPECT_EQ(signal_strength, 10);
+
+    fake_lines().modem = 0;
+    signal_check();
+    finished(); // nothing asked
+    EXPECT_EQ(signal_strength, 0);
+}
+
+TEST_F(OptoLink, NoMemoryCommands)
+{
+    memory_channel = 5;
+    vfo_freq = 14550000;
+    store_memory();
+    get_mem_info();
+    select_mem_chan();
+    finished();
+    EXPECT_EQ(vfo_freq, 14550000u);
 }

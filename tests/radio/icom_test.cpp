@@ -1,11 +1,14 @@
 #include "radio/icom.h"
 
 #include "core/messages.h"
+#include "core/profile.h"
 #include "core/state.h"
 #include "os/serial_device.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
 #include "support/radio_link.h"
+#include "support/radiosim.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -556,4 +559,92 @@ TEST_F(OptoLink, NoMemoryCommands)
     select_mem_chan();
     finished();
     EXPECT_EQ(vfo_freq, 14550000u);
+}
+
+// ---- end to end: kestravo-radio against kestravo-radiosim ----
+
+namespace {
+
+class IcomEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tool = built_tool("kestravo-radio");
+        ASSERT_FALSE(tool.empty()) << "kestravo-radio not found through KESTRAVO_BUILD_DIR";
+    }
+    void start(const std::vector<std::string>& options)
+    {
+        std::string why;
+        ASSERT_TRUE(sim.start(options, why)) << why;
+    }
+    // One run of the tool on the simulator's port; its output, or the exit
+    // status when that is not 0.
+    std::string radio(const std::string& args)
+    {
+        int status;
+        std::string out = run_command("KESTRAVO_COM1=" + sim.path() + " " + tool + " " + args, status);
+        return status == 0 ? out : out + "exit status " + std::to_string(status);
+    }
+    // A profile whose radio slot `slot` (0..7) is on port 1 with channels up
+    // to `last_channel` and this signal detection.
+    std::string profile(int slot, int last_channel, int detection)
+    {
+        init_state_values();
+        init_radio_slots();
+        radio_select = uint16_t(slot);
+        radio_com[slot] = 1;
+        radio_chan[slot] = last_channel;
+        radio_signal[slot] = uint16_t(detection);
+        const std::string saved = ini_filename;
+        ini_filename = dir.path("KESTRAVO.INI");
+        build_globalv();
+        EXPECT_EQ(init_write(), 0);
+        ini_filename = saved;
+        init_state_values();
+        init_radio_slots();
+        return dir.path("KESTRAVO.INI");
+    }
+
+    std::string tool;
+    RadioSim sim;
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(IcomEndToEnd, TuneStoreReadAndClearMemory)
+{
+    start({"--channels", "2000"});
+    const std::string icom = "--protocol icom --port " + sim.path() + " ";
+    EXPECT_EQ(radio(icom + "set-freq 162.55 AM"), "0162.55000 AM\n");
+    EXPECT_EQ(radio(icom + "get-freq"), "0162.55000 AM\n");
+    EXPECT_EQ(radio(icom + "set-freq 145.5 FM"), "0145.50000 FM\n");
+    EXPECT_EQ(radio(icom + "get-freq"), "0145.50000 FMn\n"); // FM goes out as 05 02, which reads back as FMn
+
+    EXPECT_EQ(radio(icom + "store-mem 5 433.925 USB"), "0005 0433.92500 USB\n");
+    EXPECT_EQ(radio(icom + "store-mem 42 146.52 AM"), "0042 0146.52000 AM\n");
+    EXPECT_EQ(radio(icom + "read-mem 5"), "0005 0433.92500 USB\n");
+    EXPECT_EQ(radio(icom + "store-mem 5 0 FM"), "0005 empty\n");
+    EXPECT_EQ(radio(icom + "read-mem 5"), "0005 empty\n");
+    EXPECT_EQ(radio(icom + "read-mem 42"), "0042 0146.52000 AM\n");
+    EXPECT_TRUE(sim.wait_for_line("memory 5 cleared"));
+
+    // Past channel 99 the number goes high pair first: 1234 is 12 34, not
+    // 34 12 (channel 3412, outside this radio's 2000).
+    const std::string slot = "--profile " + profile(0, 1999, 0) + " --slot 1 ";
+    EXPECT_EQ(radio(slot + "store-mem 1234 118.1 AM"), "1234 0118.10000 AM\n");
+    EXPECT_EQ(radio(slot + "read-mem 1234"), "1234 0118.10000 AM\n");
+    EXPECT_TRUE(sim.wait_for_line("memory 1234 written: 118.10000 MHz mode 02"));
+}
+
+TEST_F(IcomEndToEnd, OptoScanSignalLevel)
+{
+    start({"--protocol", "optoscan", "--signal", "145.5=7"});
+    const std::string opto = "--profile " + profile(PROT_OPTOSCAN, 0, 1) + " --slot 6 ";
+    EXPECT_EQ(radio(opto + "set-freq 145.5 AM"), "0145.50000 AM\n");
+    EXPECT_EQ(radio(opto + "signal"), "7\n");
+    EXPECT_EQ(radio(opto + "set-freq 146 AM"), "0146.00000 AM\n");
+    EXPECT_EQ(radio(opto + "signal"), "0\n");
+    EXPECT_TRUE(sim.wait_for_line("remote on"));
+    EXPECT_TRUE(sim.wait_for_line("remote off"));
 }

@@ -8,6 +8,7 @@
 #include "radio/serial.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -60,6 +61,7 @@ uint8_t bcd(int value)
 {
     return uint8_t((value / 10) << 4 | value % 10);
 }
+
 bool bcd_ok(uint8_t b)
 {
     return (b >> 4) <= 9 && (b & 0x0F) <= 9;

@@ -8,6 +8,7 @@
 #include "radio/aor2500.h"
 #include "radio/aor3000.h"
 #include "radio/aor8000.h"
+#include "radio/icom.h"
 #include "radio/kenwood.h"
 #include "radio/local.h"
 #include "radio/serial.h"
@@ -22,31 +23,41 @@ radio_return radio_return_data;
 Shared<uint8_t> msr;
 
 // ORDER PROTOCOL: ICOM, KENWOOD, AOR3000, AOR8000, AOR2500, OPTOSCAN, LOCAL.
-// Until a protocol's driver is built its entries are LOCAL's.
 start_routine start_radio_routines[] = {
-    local_start, // icom_start
-    kenwood_start, aor3000_start, aor8000_start, aor2500_start,
-    local_start, // opto_start
-    local_start,
+    icom_start,    // ICOM
+    kenwood_start, // KENWOOD
+    aor3000_start, // AOR3000
+    aor8000_start, // AOR8000
+    aor2500_start, // AOR2500
+    opto_start,    // OPTOSCAN
+    local_start,   // LOCAL
 };
 stop_routine stop_radio_routines[] = {
-    local_stop, // icom_stop
-    kenwood_stop, aor3000_stop, aor8000_stop, aor2500_stop,
-    local_stop, // opto_stop
-    local_stop,
+    icom_stop,    // ICOM
+    kenwood_stop, // KENWOOD
+    aor3000_stop, // AOR3000
+    aor8000_stop, // AOR8000
+    aor2500_stop, // AOR2500
+    opto_stop,    // OPTOSCAN
+    local_stop,   // LOCAL
 };
 packet_routine read_radio_routines[] = {
-    local_packet, // icom_packet
-    kenwood_packet, aor3000_packet, aor8000_packet, aor2500_packet,
-    local_packet, // icom_packet (OPTOSCAN)
-    local_packet,
+    icom_packet,    // ICOM
+    kenwood_packet, // KENWOOD
+    aor3000_packet, // AOR3000
+    aor8000_packet, // AOR8000
+    aor2500_packet, // AOR2500
+    icom_packet,    // OPTOSCAN
+    local_packet,   // LOCAL
 };
 signal_routine signal_routines[] = {
-    nullptr, // icom_signal
-    kenwood_signal, aor3000_signal, aor8000_signal,
-    aor8000_signal,
-    nullptr, // opto_signal
-    nullptr, // LOCAL has none
+    icom_signal,    // ICOM
+    kenwood_signal, // KENWOOD
+    aor3000_signal, // AOR3000
+    aor8000_signal, // AOR8000
+    aor8000_signal, // AOR2500
+    opto_signal,    // OPTOSCAN
+    nullptr,        // LOCAL has none
 };
 static_assert(std::size(start_radio_routines) == PROTOCOL_COUNT);
 static_assert(std::size(stop_radio_routines) == PROTOCOL_COUNT);
@@ -165,11 +176,17 @@ void return_to_vfo()
 }
 
 // The switch-dispatched operations. A protocol without a case of its own is
-// served by LOCAL; drivers add their case above the default.
+// served by LOCAL.
 void store_memory()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
+    case PROT_ICOM:
+        icom_store();
+        break;
+    case PROT_OPTOSCAN:
+        opto_store();
+        break;
     case PROT_KENWOOD:
         kenwood_store();
         break;
@@ -180,8 +197,6 @@ void store_memory()
     case PROT_AOR2500:
         aor8000_store();
         break;
-    case PROT_ICOM:     // icom_store
-    case PROT_OPTOSCAN: // opto_store
     default:
         local_store();
     }
@@ -192,6 +207,12 @@ void get_mem_info()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
+    case PROT_ICOM:
+        icom_get_mem();
+        break;
+    case PROT_OPTOSCAN:
+        opto_get_mem();
+        break;
     case PROT_KENWOOD:
         kenwood_get_mem();
         break;
@@ -204,8 +225,6 @@ void get_mem_info()
     case PROT_AOR2500:
         aor2500_get_mem();
         break;
-    case PROT_ICOM:     // icom_get_mem
-    case PROT_OPTOSCAN: // opto_get_mem
     default:
         local_get_mem();
     }
@@ -216,6 +235,12 @@ void select_mem_chan()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
+    case PROT_ICOM:
+        icom_select_mem();
+        break;
+    case PROT_OPTOSCAN:
+        opto_select_mem();
+        break;
     case PROT_KENWOOD:
         kenwood_select_mem();
         break;
@@ -228,8 +253,6 @@ void select_mem_chan()
     case PROT_AOR2500:
         aor2500_select_mem();
         break;
-    case PROT_ICOM:     // icom_select_mem
-    case PROT_OPTOSCAN: // opto_select_mem
     default:
         local_select_mem();
     }
@@ -241,6 +264,10 @@ void select_vfo()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
+    case PROT_ICOM:
+    case PROT_OPTOSCAN:
+        icom_select_vfo();
+        break;
     case PROT_KENWOOD:
         kenwood_select_vfo();
         break;
@@ -253,8 +280,6 @@ void select_vfo()
     case PROT_AOR2500:
         aor2500_select_vfo();
         break;
-    case PROT_ICOM:     // icom_select_vfo
-    case PROT_OPTOSCAN: // icom_select_vfo
     default:
         local_select_vfo();
     }
@@ -265,6 +290,10 @@ void get_vfo_freq()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
+    case PROT_ICOM:
+    case PROT_OPTOSCAN:
+        icom_get_vfo_freq();
+        break;
     case PROT_KENWOOD:
         kenwood_get_vfo_freq();
         break;
@@ -277,8 +306,6 @@ void get_vfo_freq()
     case PROT_AOR2500:
         aor2500_get_vfo_freq();
         break;
-    case PROT_ICOM:     // icom_get_vfo_freq
-    case PROT_OPTOSCAN: // icom_get_vfo_freq
     default:
         local_get_vfo_freq();
     }
@@ -289,6 +316,10 @@ void set_vfo_freq()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
+    case PROT_ICOM:
+    case PROT_OPTOSCAN:
+        icom_set_vfo_freq();
+        break;
     case PROT_KENWOOD:
         kenwood_set_vfo_freq();
         break;
@@ -301,8 +332,6 @@ void set_vfo_freq()
     case PROT_AOR2500:
         aor2500_set_vfo_freq();
         break;
-    case PROT_ICOM:     // icom_set_vfo_freq
-    case PROT_OPTOSCAN: // icom_set_vfo_freq
     default:
         local_set_vfo_freq();
     }
@@ -367,19 +396,40 @@ void unsolicited(int flag)
     os_sleep(32);
 }
 
+namespace {
+
+void start_finished()
+{
+    StartsRunning& s = starts_running();
+    std::lock_guard lock(s.m);
+    --s.count;
+    s.cv.notify_all();
+}
+
+} // namespace
+
 void start_radio()
 {
+    start_radio_routines[selected_protocol()]();
+    signal_limit = 0;
+    signal_reset(1);
+}
+
+ThreadId start_radio_thread()
+{
+    // Counted before the thread exists, so a stop_radio that comes first
+    // still waits for this start.
     StartsRunning& s = starts_running();
     {
         std::lock_guard lock(s.m);
         ++s.count;
     }
-    start_radio_routines[selected_protocol()]();
-    signal_limit = 0;
-    signal_reset(1);
-    std::lock_guard lock(s.m);
-    --s.count;
-    s.cv.notify_all();
+    ThreadId id = os_start_thread([] {
+        start_radio();
+        start_finished();
+    });
+    if (id == 0) start_finished();
+    return id;
 }
 
 int stop_radio()

@@ -52,3 +52,6 @@ constexpr int CTL_PORT = 186;
 constexpr int CTL_BAUD = 187;
 constexpr int CTL_PRIORITY_MARK = 242;
 constexpr int CTL_ABOUT = 384;
+
+// Controls of the bank views.
+constexpr int CTL_SEARCH_BANK_VALID = 271; // search bank view "Vld" check box

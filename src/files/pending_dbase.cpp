@@ -4,3 +4,5 @@
 Shared<ThreadId> dbase_thread_id;
 
 ThreadId start_dbase_thread() { return 0; }
+
+void dbase_request(int) {}

@@ -1,0 +1,61 @@
+// Shared set-up of the engine tests: initial state, empty tables and banks,
+// and a recorder in place of the windows.
+#pragma once
+
+#include "core/freqtext.h"
+#include "core/state.h"
+#include "support/recorder.h"
+
+#include <gtest/gtest.h>
+#include <initializer_list>
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        svc_heap_create();
+        init_state_values();
+        init_radio_slots();
+        init_scan_data(CHANNEL_COUNT);
+        for (int b = 0; b < BANK_COUNT; ++b) {
+            scanlog[b].enabled = 0;
+            scanlog[b].first = 0;
+            scanlog[b].last = 0;
+            searchlog[b].enabled = 0;
+            searchlog[b].start = 0;
+            searchlog[b].end = 0;
+            searchlog[b].step = 0;
+            searchlog[b].mode = 0;
+        }
+        minmemory = 0;
+        maxmemory = CHANNEL_COUNT;
+    }
+
+    static void set_channel(int ch, uint32_t freq, uint8_t flags = CF_VALID, uint8_t mode = 0)
+    {
+        frequency[ch] = freq;
+        c_flags[ch] = flags;
+        modulation[ch] = mode;
+    }
+    static void make_valid(std::initializer_list<int> channels)
+    {
+        for (int ch : channels) set_channel(ch, 10000000u + uint32_t(ch) * 1000u);
+    }
+    static void scan_bank_range(int b, int first, int last, bool enabled = true)
+    {
+        scanlog[b].first = first;
+        scanlog[b].last = last;
+        scanlog[b].enabled = enabled;
+    }
+    static void search_bank_range(int b, uint32_t start, uint32_t end, uint32_t step, uint8_t mode = 0,
+                                  bool enabled = true)
+    {
+        searchlog[b].start = start;
+        searchlog[b].end = end;
+        searchlog[b].step = step;
+        searchlog[b].mode = mode;
+        searchlog[b].enabled = enabled;
+    }
+
+    Recorder rec;
+};

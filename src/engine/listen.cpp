@@ -233,3 +233,8 @@ void listen_pace(EventSem& wake)
                                                               Clock::now());
     if (left.count() > 0) wake.wait(int32_t(left.count()));
 }
+
+void idle_steps::idle()
+{
+    if (++count_ > CHANNEL_COUNT) os_sleep(LISTEN_PACE_MS);
+}

@@ -98,11 +98,12 @@ int scan_channel_valid_in_banks()
     return moved;
 }
 
-// What a priority visit interrupted.
-struct interrupted_channel {
-    uint8_t signal = 0;
-    uint32_t freq = 0;
-    int32_t channel = 0;
+struct scan_run {
+    // What a priority visit interrupted.
+    uint8_t saved_signal = 0;
+    uint32_t saved_freq = 0;
+    int32_t saved_channel = 0;
+    idle_steps untuned; // valid channels without a frequency in a row
 };
 
 // Step 2 of a scan step: false when no valid channel is left.
@@ -153,17 +154,17 @@ bool listen_channel()
 
 // When the priority channel is due, the next step visits it; returns false
 // (do not advance) in that case.
-bool check_priority(interrupted_channel& saved)
+bool check_priority(scan_run& run)
 {
     if (priority_handle == 0 || prior_flag != 0 || priority_timeout.query() == 0) return true;
     if (!priority_on) {
         init_prior_timer();
         return true;
     }
-    saved.signal = last_logged_signal;
+    run.saved_signal = last_logged_signal;
     last_logged_signal = 0;
-    saved.freq = vfo_freq;
-    saved.channel = memory_channel;
+    run.saved_freq = vfo_freq;
+    run.saved_channel = memory_channel;
     memory_channel = priority;
     prior_flag = 1;
     priority_handle = 0;
@@ -172,14 +173,14 @@ bool check_priority(interrupted_channel& saved)
 
 // Back from the priority channel to the interrupted one, with its break
 // level, so a break still going on there is not counted again.
-void end_priority_visit(const interrupted_channel& saved)
+void end_priority_visit(const scan_run& run)
 {
     post_main(UM_SIGNAL_RESET);
     os_sleep(100);
-    last_logged_signal = saved.signal;
-    signal_strength = saved.signal;
-    vfo_freq = saved.freq;
-    memory_channel = saved.channel;
+    last_logged_signal = run.saved_signal;
+    signal_strength = run.saved_signal;
+    vfo_freq = run.saved_freq;
+    memory_channel = run.saved_channel;
     prior_flag = 0;
     priority_handle = 0;
     post_main(UM_PRIORITY_CLEAR);
@@ -189,7 +190,7 @@ void end_priority_visit(const interrupted_channel& saved)
 }
 
 // One scan step; false when the thread ends.
-bool scan_step(interrupted_channel& saved)
+bool scan_step(scan_run& run)
 {
     scan_suspend.wait();
     if (!choose_channel()) {
@@ -197,11 +198,15 @@ bool scan_step(interrupted_channel& saved)
         os_sleep(10);
         return false;
     }
-    if (tune_channel() && !listen_channel()) return false;
-    bool advance = check_priority(saved);
-    if (advance) {
+    if (tune_channel()) {
+        run.untuned.tuned();
+        if (!listen_channel()) return false;
+    } else {
+        run.untuned.idle();
+    }
+    if (check_priority(run)) {
         if (prior_flag)
-            end_priority_visit(saved);
+            end_priority_visit(run);
         else
             memory_channel = memory_channel + step_of(direction);
     }
@@ -248,8 +253,8 @@ void scan_mode()
     post_main(UM_SHOW_RESUME_COUNT);
     if (memory_select) select_vfo();
     if (die_flag[MODE_SCAN]) return;
-    interrupted_channel saved;
+    scan_run run;
     do {
-        if (!scan_step(saved)) return;
+        if (!scan_step(run)) return;
     } while (!die_flag[MODE_SCAN]);
 }

@@ -60,3 +60,15 @@ bool dwell_goes_on();
 // the rest of this period, woken early by `wake`, instead of spinning.
 constexpr int LISTEN_PACE_MS = 2;
 void listen_pace(EventSem& wake);
+
+// Steps in a row that tuned nothing (channels without a frequency, locked-out
+// frequencies). More of them than there are channels means that nothing can
+// be tuned at all: the mode then waits between steps instead of spinning.
+class idle_steps {
+public:
+    void tuned() { count_ = 0; }
+    void idle();
+
+private:
+    int count_ = 0;
+};

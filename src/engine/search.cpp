@@ -71,10 +71,7 @@ bool search_listen()
 
 struct search_run {
     bool bank_changed = false; // the VFO was loaded from a bank; displays not yet told
-    // Lock-outs in a row. More than there are channels means that every
-    // frequency the search can reach is locked out: it then waits between
-    // steps instead of spinning.
-    int locked_in_a_row = 0;
+    idle_steps locked;         // lock-outs in a row
 };
 
 // One search step; false when the thread ends.
@@ -91,13 +88,13 @@ bool search_step(search_run& run)
         post_main(UM_SHOW_BANK);
         run.bank_changed = false;
     }
-    if (!search_locked_out(vfo_freq)) {
-        run.locked_in_a_row = 0;
+    if (search_locked_out(vfo_freq)) {
+        run.locked.idle();
+    } else {
+        run.locked.tuned();
         post_main(UM_SHOW_VFO);
         set_vfo_freq();
         if (!search_listen()) return false;
-    } else if (++run.locked_in_a_row > CHANNEL_COUNT) {
-        os_sleep(LISTEN_PACE_MS);
     }
     vfo_freq = search_step_freq(vfo_freq, vfo_step, direction, min_freq, max_freq);
     os_yield();

@@ -28,8 +28,7 @@ void load_channel(int ch)
     if (!answered || vfo_freq == 0 || !in_table(ch)) return;
     frequency[ch] = vfo_freq;
     modulation[ch] = vfo_mode;
-    c_flags[ch] = uint8_t(vfo_ant ? (c_flags[ch] | CF_ANTEN) : (c_flags[ch] & ~CF_ANTEN));
-    c_flags[ch] |= CF_VALID;
+    c_flags[ch] |= uint8_t(CF_VALID | (vfo_ant ? CF_ANTEN : 0));
 }
 
 void store_channel(int ch)

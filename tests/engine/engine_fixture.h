@@ -6,8 +6,23 @@
 #include "core/state.h"
 #include "support/recorder.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
+
+// A recorder that also lets a test act when a notification is posted: the
+// engine's own posts are the points where a test steers the radio's signal,
+// changes settings or asks the thread to stop, in step with the engine.
+class HookRecorder : public Recorder {
+public:
+    std::function<void(int msg)> on_post;
+
+    void post(Window to, int msg, long mp1, long mp2, std::string text) override
+    {
+        Recorder::post(to, msg, mp1, mp2, std::move(text));
+        if (on_post) on_post(msg);
+    }
+};
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -29,6 +44,7 @@ protected:
         }
         minmemory = 0;
         maxmemory = CHANNEL_COUNT;
+        scan_suspend.post(); // the engine runs
     }
 
     static void set_channel(int ch, uint32_t freq, uint8_t flags = CF_VALID, uint8_t mode = 0)
@@ -57,5 +73,5 @@ protected:
         searchlog[b].enabled = enabled;
     }
 
-    Recorder rec;
+    HookRecorder rec;
 };

@@ -1,7 +1,9 @@
 #include "engine/scan.h"
 
 #include "core/messages.h"
+#include "engine/modes.h"
 #include "engine_fixture.h"
+#include "os/thread.h"
 #include "os/timer.h"
 
 #include <vector>
@@ -178,4 +180,118 @@ TEST_F(EngineTimers, PriorityTimerStartsOnlyWhenNoneIsKnown)
     init_prior_timer();
     EXPECT_TRUE(priority_timeout.wait(2000));
     priority_handle = 0;
+}
+
+namespace {
+
+// SCAN run in the test's own thread: the hook notes every tuned channel and
+// asks the scan to stop after `tunings` of them.
+class ScanMode : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        scan_mode_ndx = MODE_SCAN;
+        die_flag[MODE_SCAN] = 0;
+        scan_speed = 0;
+        priority_interval = 60000;
+    }
+    void TearDown() override
+    {
+        os_timer_stop(priority_handle);
+        priority_handle = 0;
+        scan_mode_ndx = MODE_MANUAL;
+    }
+    std::vector<int> run_scan(size_t tunings)
+    {
+        std::vector<int> tuned;
+        auto outer = rec.on_post;
+        rec.on_post = [&](int msg) {
+            if (outer) outer(msg);
+            if (msg != UM_SHOW_MEMORY) return;
+            tuned.push_back(memory_channel);
+            if (tuned.size() >= tunings) die_flag[MODE_SCAN] = 1;
+        };
+        scan_mode();
+        rec.on_post = outer;
+        return tuned;
+    }
+};
+
+} // namespace
+
+TEST_F(ScanMode, EndsWhenNoChannelIsValid)
+{
+    set_channel(4, 14652000, CF_DELAY | CF_RESUME); // a frequency without CF_VALID
+    EXPECT_TRUE(run_scan(1).empty());
+    EXPECT_EQ(rec.count(UM_NO_VALID_CHANNELS), 1);
+    EXPECT_EQ(rec.count(UM_PRIORITY_CLEAR), 1);
+    EXPECT_EQ(rec.count(UM_SHOW_RESUME_COUNT), 1);
+}
+
+TEST_F(ScanMode, VisitsValidChannelsInOrderAndSkipsEmptyOnes)
+{
+    make_valid({2, 5, 9});
+    set_channel(7, 0, CF_VALID); // valid without a frequency: never tuned
+    EXPECT_EQ(run_scan(7), (std::vector<int>{2, 5, 9, 2, 5, 9, 2}));
+    EXPECT_EQ(vfo_freq, frequency[2]);
+    EXPECT_EQ(rec.count(UM_SHOW_VFO), 7);
+
+    SetUp();
+    make_valid({2, 5, 9});
+    direction = 0;
+    memory_channel = 0;
+    EXPECT_EQ(run_scan(4), (std::vector<int>{9, 5, 2, 9}));
+}
+
+TEST_F(ScanMode, BanksStartAtTheFirstChannelOfBankZero)
+{
+    bankmode = 1;
+    scan_bank_range(0, 30, 20);
+    scan_bank_range(1, 40, 50);
+    make_valid({10, 22, 28, 45});
+    EXPECT_EQ(run_scan(5), (std::vector<int>{28, 22, 45, 28, 22}));
+}
+
+TEST_F(ScanMode, PriorityOnLaterVisitsAtTheEndOfTheNextChannel)
+{
+    make_valid({1, 2, 3, 8});
+    priority = 8;
+    priority_interval = 1;
+    priority_on = 0;
+    // The timer posts once and stays posted; switching priority on while
+    // channel 2 is tuned sends the scan to channel 8 before it moves on.
+    rec.on_post = [](int msg) {
+        if (msg == UM_SHOW_MEMORY && memory_channel == 2) {
+            priority_timeout.wait(2000);
+            priority_on = 1;
+        }
+        if (msg == UM_PRIORITY_MARK) priority_interval = 60000;
+    };
+    std::vector<int> tuned = run_scan(5);
+    ASSERT_EQ(tuned.size(), 5u);
+    EXPECT_EQ(tuned[0], 1);
+    EXPECT_EQ(tuned[1], 2);
+    EXPECT_EQ(tuned[2], 8); // the visit
+    EXPECT_EQ(tuned[3], 2); // back to the interrupted channel, not advanced
+    EXPECT_EQ(tuned[4], 3);
+    EXPECT_EQ(rec.count(UM_PRIORITY_MARK), 1);
+    EXPECT_EQ(rec.count(UM_PRIORITY_CLEAR), 2);
+    EXPECT_EQ(rec.count(UM_SIGNAL_RESET), 1);
+    EXPECT_EQ(prior_flag, 0);
+}
+
+TEST_F(ScanMode, PriorityChannelOutsideTheTableIsNotListenedTo)
+{
+    make_valid({1, 2});
+    priority = CHANNEL_COUNT;
+    priority_interval = 1;
+    priority_on = 1;
+    rec.on_post = [](int msg) {
+        if (msg == UM_SHOW_MEMORY && memory_channel == 1) priority_timeout.wait(2000); // the interval runs out
+        if (msg == UM_PRIORITY_MARK) priority_interval = 60000;
+    };
+    std::vector<int> tuned = run_scan(3);
+    EXPECT_EQ(rec.count(UM_PRIORITY_MARK), 1);
+    for (int ch : tuned) EXPECT_NE(ch, CHANNEL_COUNT);
 }

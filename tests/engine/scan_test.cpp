@@ -262,7 +262,7 @@ TEST_F(ScanMode, PriorityOnLaterVisitsAtTheEndOfTheNextChannel)
     // The timer posts once and stays posted; switching priority on while
     // channel 2 is tuned sends the scan to channel 8 before it moves on.
     rec.on_post = [](int msg) {
-        if (msg == UM_SHOW_MEMORY && memory_channel == 2) {
+        if (msg == UM_SHOW_MEMORY && memory_channel == 2 && !priority_on) {
             priority_timeout.wait(2000);
             priority_on = 1;
         }
@@ -288,7 +288,8 @@ TEST_F(ScanMode, PriorityChannelOutsideTheTableIsNotListenedTo)
     priority_interval = 1;
     priority_on = 1;
     rec.on_post = [](int msg) {
-        if (msg == UM_SHOW_MEMORY && memory_channel == 1) priority_timeout.wait(2000); // the interval runs out
+        if (msg == UM_SHOW_MEMORY && memory_channel == 1 && priority_interval == 1)
+            priority_timeout.wait(2000); // the interval runs out
         if (msg == UM_PRIORITY_MARK) priority_interval = 60000;
     };
     std::vector<int> tuned = run_scan(3);

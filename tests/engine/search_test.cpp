@@ -1,13 +1,43 @@
 #include "engine/search.h"
 
 #include "core/messages.h"
+#include "engine/modes.h"
 #include "engine_fixture.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
 using Search = EngineTest;
+
+// SEARCH run in the test's own thread: the hook notes every tuned frequency
+// and asks the search to stop after `tunings` of them.
+class SearchMode : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        scan_mode_ndx = MODE_SEARCH;
+        die_flag[MODE_SEARCH] = 0;
+        scan_speed = 0;
+        min_freq = 1000;
+        max_freq = 1100;
+    }
+    void TearDown() override { scan_mode_ndx = MODE_MANUAL; }
+    std::vector<uint32_t> run_search(size_t tunings)
+    {
+        std::vector<uint32_t> tuned;
+        rec.on_post = [&](int msg) {
+            if (msg != UM_SHOW_VFO) return;
+            tuned.push_back(vfo_freq);
+            if (tuned.size() >= tunings) die_flag[MODE_SEARCH] = 1;
+        };
+        search_mode();
+        rec.on_post = nullptr;
+        return tuned;
+    }
+};
 
 } // namespace
 
@@ -118,4 +148,43 @@ TEST_F(Search, NoEnabledBankFails)
     EXPECT_TRUE(search_choose_bank(changed)); // searched once at its start
     EXPECT_FALSE(search_choose_bank(changed));
     EXPECT_EQ(rec.count(UM_NO_VALID_SEARCH_BANKS), 0); // the mode thread posts it
+}
+
+TEST_F(SearchMode, WithoutBanksRunsThroughTheRangeAndPassesLockedFrequencies)
+{
+    vfo_freq = 1050;
+    vfo_step = 25;
+    set_channel(0, 1075, 0);        // locked out
+    set_channel(1, 1075, CF_VALID); // a valid copy does not lift the lock-out
+    EXPECT_EQ(run_search(5), (std::vector<uint32_t>{1050, 1100, 1000, 1025, 1050}));
+    EXPECT_EQ(rec.count(UM_PRIORITY_CLEAR), 1);
+    EXPECT_EQ(rec.count(UM_SHOW_RESUME_COUNT), 1);
+    EXPECT_EQ(rec.count(UM_SHOW_BANK), 0);
+
+    SetUp();
+    vfo_freq = 1010;
+    vfo_step = 25;
+    direction = 0;
+    EXPECT_EQ(run_search(3), (std::vector<uint32_t>{1010, 1100, 1075}));
+}
+
+TEST_F(SearchMode, BanksInOrderFromBankZero)
+{
+    bankmode = 1;
+    search_bank_range(0, 1000, 1010, 5, 3);
+    search_bank_range(1, 1080, 1070, 10, 4); // downward
+    search_bank_range(2, 1090, 1090, 10);    // one frequency
+    EXPECT_EQ(run_search(7), (std::vector<uint32_t>{1000, 1005, 1010, 1080, 1070, 1090, 1000}));
+    EXPECT_EQ(rec.count(UM_SHOW_STEP), 4); // each time the VFO was loaded from a bank
+    EXPECT_EQ(bankndx, 0);
+    EXPECT_EQ(vfo_mode, 3);
+}
+
+TEST_F(SearchMode, EndsWithoutAnEnabledBank)
+{
+    bankmode = 1;
+    search_bank_range(4, 1000, 1010, 0); // a zero-step bank is searched once
+    EXPECT_EQ(run_search(5), (std::vector<uint32_t>{1000}));
+    EXPECT_EQ(rec.count(UM_NO_VALID_SEARCH_BANKS), 1);
+    EXPECT_EQ(searchlog[4].enabled, 0);
 }

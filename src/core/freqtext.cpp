@@ -106,6 +106,14 @@ void svc_free(svc_slot& slot)
     heap.give_back(block);
 }
 
+void svc_swap(svc_slot& a, svc_slot& b)
+{
+    std::lock_guard lock(text_lock);
+    char* block = a;
+    a = b.load();
+    b = block;
+}
+
 std::string svc_text(const svc_slot& slot)
 {
     std::lock_guard lock(text_lock);

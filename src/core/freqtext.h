@@ -24,5 +24,9 @@ bool svc_heap_create();
 int svcenter(svc_slot& slot, const char* text);
 // Gives the block back and empties the slot.
 void svc_free(svc_slot& slot);
+// Exchanges the descriptions of two slots; the blocks stay where they are.
+// Taken under the store's lock, so a concurrent svcenter never leaves one
+// block in two slots.
+void svc_swap(svc_slot& a, svc_slot& b);
 // A copy of the description, "" when none.
 std::string svc_text(const svc_slot& slot);

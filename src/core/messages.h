@@ -53,5 +53,23 @@ constexpr int CTL_BAUD = 187;
 constexpr int CTL_PRIORITY_MARK = 242;
 constexpr int CTL_ABOUT = 384;
 
+// Commands and controls the frequency file's keyword lines reach.
+constexpr int CMD_QUIT = 294;
+constexpr int CMD_SORT = 304;
+constexpr int CMD_CLEAR_SERVICE = 310;
+constexpr int CMD_CLEAR_COUNTS = 311;
+constexpr int CMD_CLEAR_TIMES = 312;
+constexpr int CMD_CLEAR_SIGNAL = 313;
+constexpr int CTL_ACK = 108;
+constexpr int CTL_RESUME = 111;
+constexpr int CTL_PRIORITY = 113;
+constexpr int CTL_PRIORITY_CHANNEL = 114;
+constexpr int CTL_MEMORY_SOURCE = 119;
+constexpr int CTL_VFO_FREQUENCY = 121;
+constexpr int CTL_MEMORY_CHANNEL = 122;
+constexpr int CTL_BANKS_ON = 240;
+constexpr int LN_SELECT = 1;        // list notification code: an item was selected
+constexpr int DBASE_NAME_GIVEN = 3; // high half of mp2 of CMD_NEW_DBASE: skip the file dialog
+
 // Controls of the bank views.
 constexpr int CTL_SEARCH_BANK_VALID = 271; // search bank view "Vld" check box

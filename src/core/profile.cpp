@@ -2,6 +2,7 @@
 
 #include "core/state.h"
 #include "os/profile_store.h"
+#include "os/serial_device.h"
 
 #include <cstdio>
 #include <cstring>
@@ -79,7 +80,12 @@ void build_globalv()
     set_entry(127, "LOGGING", &logging, 4);
     set_entry(128, "TONEON", &tone_enable, 4);
     set_entry(129, "AUDIOS", &usDeviceType, 2);
-    for (n = 130; n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
+    for (int port = 1; port <= SERIAL_PORTS; ++port) {
+        char key[PROFILE_KEY_LEN];
+        std::snprintf(key, sizeof key, "COMDEV%d", port);
+        set_entry(129 + port, key, com_device[port - 1], COM_DEVICE_LEN);
+    }
+    for (n = 130 + SERIAL_PORTS; n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
 }
 
 namespace {

@@ -20,7 +20,8 @@ extern profile_entry globalv[PROFILE_ENTRIES];
 // unless the command line names another.
 extern std::string ini_filename;
 
-// Builds globalv: 112 per-radio keys, 18 general keys, the rest empty.
+// Builds globalv: 112 per-radio keys, 18 general keys, the 4 port device
+// names COMDEV1..COMDEV4, the rest empty.
 void build_globalv();
 // Returns 1 when the profile cannot be opened (nothing changed), else 0.
 int init_read();

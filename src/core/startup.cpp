@@ -93,7 +93,6 @@ void init_pgm(const std::string& profile_path)
     squelch_handle = os_timer_start(1000, squelch_timeout, true);
 
     if (start_serial_port_thread() == 0) window_port().send(Window::Main, UM_SERIAL_QUEUE_FAILED);
-    start_dbase_thread();
 
     init_radio_slots();
     signal_limit = 0;
@@ -101,6 +100,8 @@ void init_pgm(const std::string& profile_path)
 
     build_globalv();
     init_read();
+    // After the profile, so the first database read is the one it names.
+    start_dbase_thread();
     init_radio(radio_select);
 }
 

@@ -76,6 +76,7 @@ Shared<int32_t> first_dply;
 Shared<int32_t> scan_dply, search_dply;
 Shared<int32_t> db_track_on;
 Shared<int32_t> auto_dbase;
+RequestQueue dbase_queue;
 Shared<int32_t> data_changed;
 Shared<int32_t> logging;
 Shared<int32_t> ack;

@@ -16,6 +16,7 @@
 // Plain (non-Shared) variables below are written by the window thread only.
 #pragma once
 
+#include "os/request_queue.h"
 #include "os/sem.h"
 #include "os/shared.h"
 #include "os/thread.h"
@@ -147,6 +148,7 @@ extern Shared<int32_t> first_dply;           // channel in the channel view
 extern Shared<int32_t> scan_dply, search_dply; // banks in the bank views
 extern Shared<int32_t> db_track_on;          // channel view follows breaks
 extern Shared<int32_t> auto_dbase;           // look up descriptions of new breaks
+extern RequestQueue dbase_queue;             // channel look-ups for the database thread; open while it serves
 extern Shared<int32_t> data_changed;         // nonzero: unsaved channel data
 extern Shared<int32_t> logging;              // activity log on
 extern Shared<int32_t> ack;                  // wait for the radio's acknowledgement

@@ -33,18 +33,23 @@ void set_window_port(WindowPort* port)
     current_port.store(port ? port : &dropping_port, std::memory_order_release);
 }
 
-std::string message_line_text(const std::string& text, long t)
+std::string date_text(long t)
 {
     std::time_t tt = t;
     std::tm tm{};
     localtime_r(&tt, &tm);
-    // The standard 24-character date text; asctime_r is independent of the
-    // locale the window system sets.
+    // asctime_r is independent of the locale the window system sets.
     char date[64];
-    if (!asctime_r(&tm, date)) return text;
+    if (!asctime_r(&tm, date)) return {};
     std::string line(date);
     if (!line.empty() && line.back() == '\n') line.pop_back();
-    return line + ":" + text;
+    return line;
+}
+
+std::string message_line_text(const std::string& text, long t)
+{
+    std::string date = date_text(t);
+    return date.empty() ? text : date + ":" + text;
 }
 
 void display_message(const std::string& text)

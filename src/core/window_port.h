@@ -46,5 +46,8 @@ void set_window_port(WindowPort* port);
 // The message line: "<24-character local date>:<text>", posted with its own
 // copy of the text so concurrent callers never tear each other's lines.
 void display_message(const std::string& text);
+// The standard 24-character local date text of calendar time `t`,
+// "Mon Dec 15 04:29:01 1997", in every locale.
+std::string date_text(long t);
 // The line display_message would post for `text` at calendar time `t`.
 std::string message_line_text(const std::string& text, long t);

@@ -5,7 +5,6 @@
 
 #include "core/messages.h"
 #include "core/window_port.h"
-#include "files/dbase.h"
 #include "os/thread.h"
 #include "os/timer.h"
 #include "radio/radio.h"
@@ -66,7 +65,7 @@ void count_break(int ch)
     ++count[ch];
     time_stamp[ch] = uint32_t(std::time(nullptr));
     strength[ch] = signal_strength;
-    if (auto_dbase) dbase_request(ch);
+    if (auto_dbase) dbase_queue.write(uint32_t(ch)); // refused while no database serves
     if (db_track_on) {
         first_dply = ch;
         if (bankmode) scan_dply = bankndx;

@@ -4,6 +4,7 @@
 #include "os/shared.h"
 
 #include <cstdint>
+#include <string>
 
 // The signal in progress; frequency 0 means no record is open. Filled by the
 // signal check when a squelch break begins, written out by logout.
@@ -18,5 +19,14 @@ struct log_record {
 };
 extern log_record log_data;
 
+// Running-mode names of the log line, indexed by scan_mode_ndx.
+constexpr int SCANMODE_COUNT = 10;
+extern const char scanmode_text[SCANMODE_COUNT][10];
+
 // Writes the open record to the log file (when logging is on) and closes it.
+// A log file that cannot be opened is passed over silently; the record then
+// stays open.
 void logout();
+// The line logout writes for the open record when the signal ends at
+// calendar time `now`; sets log_data.elapsed.
+std::string log_line(long now);

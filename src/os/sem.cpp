@@ -4,10 +4,10 @@
 
 void EventSem::post()
 {
-    {
-        std::lock_guard lock(m_);
-        ++count_;
-    }
+    // Notify under the lock: a waiter may destroy the semaphore as soon as it
+    // sees the post (a request's `done` lives in the requester's frame).
+    std::lock_guard lock(m_);
+    ++count_;
     cv_.notify_all();
 }
 

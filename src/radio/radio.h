@@ -2,6 +2,7 @@
 // Each looks up the selected radio's protocol and calls that driver.
 #pragma once
 
+#include "core/state.h"
 #include "os/shared.h"
 
 #include <cstdint>
@@ -37,4 +38,34 @@ void signal_reset(int flag);
 void unsolicited(int flag);
 // The body of the start_radio thread.
 void start_radio();
+// Waits for a start still in progress, then stops the driver; returns its result.
 int stop_radio();
+
+// Copies the valid fields of radio_return_data into the VFO variables and
+// releases the serial thread (data_processed).
+void return_to_vfo();
+// Reads the port's modem input signals into msr.
+void msr_update();
+// Hook for a tone decoder; nothing decodes tones.
+void tone_check();
+extern Shared<uint8_t> msr; // modem input signals as last read; MSR_DCD is carrier detect
+
+// The selected radio's protocol; a number above PROT_LOCAL reads as LOCAL.
+int selected_protocol();
+
+// Driver routines reached through tables indexed by protocol number. The
+// tables are writable so tests can put fake drivers in.
+using start_routine = void (*)();
+using stop_routine = int (*)();
+// Called by the serial thread for every received byte; nonzero when
+// hexpacket[0..packetndx] is a whole reply (see serial.h).
+using packet_routine = int (*)();
+// Asks the radio for its level; the argument's meaning is the protocol's.
+using signal_routine = void (*)(int ask);
+
+// ORDER PROTOCOL
+extern start_routine start_radio_routines[PROTOCOL_COUNT];
+extern stop_routine stop_radio_routines[PROTOCOL_COUNT];
+extern packet_routine read_radio_routines[PROTOCOL_COUNT];
+// nullptr: the protocol has no signal routine.
+extern signal_routine signal_routines[PROTOCOL_COUNT];

@@ -1,7 +1,14 @@
 // The serial link: one thread serves queued requests (open the port, send a
-// command and collect its reply, listen); callers block in serial_req.
+// command and collect its reply, listen); callers block in serial_req. A
+// reader thread moves the port's bytes into a ring every 32 ms.
+//
+// Sharing: the serial port thread alone opens, closes and writes the port and
+// reads the ring; the reader thread alone fills it. Requests are served one
+// at a time in queue order, so commands of different callers never
+// interleave on the wire.
 #pragma once
 
+#include "os/sem.h"
 #include "os/shared.h"
 #include "os/thread.h"
 
@@ -11,14 +18,31 @@ constexpr int32_t SREQ_LISTEN = 0;
 constexpr int32_t SREQ_SEND = 1;
 constexpr int32_t SREQ_OPEN = 2;
 
-// Queues one request and blocks until the serial port thread finished it.
+// One request; lives in the caller's frame while serial_req waits.
+struct serial_request {
+    int32_t kind = SREQ_LISTEN;
+    const void* data = nullptr; // bytes to send (SREQ_SEND)
+    int32_t length = 0;
+    uint8_t expect = 0;     // RR_* bits of the awaited reply; 0: none awaited
+    EventSem done;          // posted when the serial port thread has finished
+    int32_t post_delay = 0; // ms to wait after sending (read_delay)
+};
+
+// serial_req's result when there is no serial port thread to serve it (it
+// posts UM_SERIAL_QUEUE_FAILED with this code and does not wait).
+constexpr int SREQ_NO_QUEUE = 1;
+
+// Queues one request and blocks until the serial port thread finished it;
+// 0, or SREQ_NO_QUEUE.
 int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect);
-// Starts the serial port thread (start-up); 0 when it could not be created.
+// Starts the serial port thread once for the life of the process (later
+// calls return the same thread); 0 when it could not be created.
 ThreadId start_serial_port_thread();
 
 // The reply being collected: the serial thread appends each received byte
 // and calls the protocol's packet reader, which reads hexpacket[packetndx].
 constexpr int HEXPACKET_SIZE = 500;
+constexpr int HEXPACKET_LAST = HEXPACKET_SIZE - 2; // a longer reply is dropped
 extern uint8_t hexpacket[HEXPACKET_SIZE];
 extern Shared<int32_t> packetndx;   // index of the newest byte, -1 empty
 extern Shared<int32_t> resend_flag; // the reader asks for the command again
@@ -26,3 +50,26 @@ extern Shared<int32_t> resend_flag; // the reader asks for the command again
 extern Shared<ThreadId> serial_port_thread_id;
 extern Shared<int32_t> read_delay; // ms the serial thread waits after sending
 extern Shared<int32_t> comm_lost;  // 1 after an unanswered request
+
+extern Shared<int32_t> com_handle;          // handle of the open port, 0 none (serial thread)
+extern Shared<int32_t> serial_open;         // 1 while the reader thread is to run
+extern Shared<ThreadId> serial_read_thread; // the reader thread, 0 none
+
+// The receive ring: the reader thread stores at write_ptr, the serial thread
+// takes from read_ptr; equal means empty, so it holds at most 599 bytes and
+// drops the oldest when full.
+constexpr int CIRC_BUFF_SIZE = 600;
+extern Shared<uint8_t> circ_buff[CIRC_BUFF_SIZE];
+extern Shared<int32_t> write_ptr, read_ptr;
+extern Shared<int32_t> write_queue_count; // bytes in the transmit queue (reader thread)
+
+// Long-reply wait unit, set at each open from the baud index: 32 at 300 baud
+// halving to 1 at 19200.
+extern Shared<int32_t> delay1;
+// How long a request waits for a transmit queue that does not move (for
+// example while flow control holds it) before its bytes are discarded and
+// the request ends; ms.
+extern Shared<int32_t> tx_hold_limit;
+
+// The open port's modem input signals (MSR_* bits), 0 with no port open.
+uint8_t serial_modem_status();

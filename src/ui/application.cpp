@@ -6,9 +6,43 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+int signal_pipe[2] = {-1, -1};
+
+void on_terminate(int)
+{
+    char c = 1;
+    [[maybe_unused]] ssize_t n = write(signal_pipe[1], &c, 1);
+}
+
+// SIGTERM and SIGINT (a desktop logout, Ctrl+C in the terminal) close the
+// main window the normal way, so the profile is written as on any other end.
+void close_on_terminate_signals(MainWindow& window)
+{
+    if (pipe(signal_pipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+        char c;
+        [[maybe_unused]] ssize_t n = read(signal_pipe[0], &c, 1);
+        notifier->setEnabled(false);
+        window.close();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = on_terminate;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+} // namespace
 
 int run_kestravo(int argc, char** argv)
 {
@@ -27,6 +61,7 @@ int run_kestravo(int argc, char** argv)
     {
         MainWindow window;
         if (!window.isWindow()) std::exit(990);
+        close_on_terminate_signals(window);
         window.show();
         window.select_radio(radio_select);
         read_start_file(cl.frequency_file);

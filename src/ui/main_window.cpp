@@ -70,6 +70,12 @@ QString MainWindow::message_line() const
     return message_line_->text();
 }
 
+QString MainWindow::field_text(int control) const
+{
+    auto it = fields_.find(control);
+    return it == fields_.end() ? QString() : it->second->text();
+}
+
 bool MainWindow::on_window_thread() const
 {
     return QThread::currentThread() == thread();

@@ -23,6 +23,7 @@ public:
     // How often each notification number was handled (for tracing and tests).
     int handled(int msg) const;
     QString message_line() const;
+    QString field_text(int control) const;
 
     // WindowPort
     void post(Window to, int msg, long mp1, long mp2, std::string text) override;

@@ -2,6 +2,7 @@
 
 #include "core/state.h"
 #include "os/profile_store.h"
+#include "os/serial_device.h"
 #include "support/temp_dir.h"
 
 #include <cstring>
@@ -50,7 +51,11 @@ TEST_F(Profile, KeyTableLayout)
     EXPECT_STREQ(globalv[112].key, "RADIOSEL");
     EXPECT_STREQ(globalv[120].key, "ACKON ");
     EXPECT_STREQ(globalv[129].key, "AUDIOS");
-    EXPECT_EQ(globalv[130].key[0], '\0');
+    EXPECT_STREQ(globalv[130].key, "COMDEV1");
+    EXPECT_STREQ(globalv[133].key, "COMDEV4");
+    EXPECT_EQ(globalv[133].data, com_device[3]);
+    EXPECT_EQ(globalv[133].length, COM_DEVICE_LEN);
+    EXPECT_EQ(globalv[134].key[0], '\0');
     EXPECT_EQ(globalv[199].data, nullptr);
 }
 
@@ -67,7 +72,7 @@ TEST_F(Profile, FirstStartWritesAllKeysAndLowersLocalChannels)
     int keys = 0;
     for (const auto& e : globalv)
         if (e.key[0] && (s.query_data(PROFILE_APP, e.key) || s.query_string(PROFILE_APP, e.key))) ++keys;
-    EXPECT_EQ(keys, 130);
+    EXPECT_EQ(keys, 134);
     EXPECT_EQ(*s.query_string(PROFILE_APP, "NAME7"), "SPARE  ");
     EXPECT_EQ(*s.query_string(PROFILE_APP, "DBNAME"), "freqlist.dbf");
     EXPECT_FALSE(s.query_data(PROFILE_APP, "ACKON"));
@@ -111,6 +116,18 @@ TEST_F(Profile, RoundTripKeepsEveryValue)
     EXPECT_EQ(radio_txadr[0], 0x54);
     EXPECT_STREQ(radio_name[2], "My receiver");
     EXPECT_STREQ(logfiledlg.name, "/var/log/scanner log.txt");
+}
+
+TEST_F(Profile, PortDeviceNamesRoundTrip)
+{
+    std::strcpy(com_device[0], "/dev/ttyUSB0");
+    com_device[2][0] = '\0';
+    ASSERT_EQ(init_write(), 0);
+    com_device[0][0] = '\0';
+    ASSERT_EQ(init_read(), 0);
+    EXPECT_STREQ(com_device[0], "/dev/ttyUSB0");
+    EXPECT_STREQ(com_device[2], "");
+    com_device[0][0] = '\0'; // later tests expect the default devices
 }
 
 TEST_F(Profile, LongNameIsCutTo29)

@@ -3,7 +3,9 @@
 #include "core/messages.h"
 #include "core/profile.h"
 #include "core/state.h"
+#include "files/dbase.h"
 #include "os/profile_store.h"
+#include "radio/radio.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
 
@@ -19,13 +21,30 @@ protected:
     {
         init_state_values();
         init_radio_slots();
+        dbase_error_pause_ms = 1;
+        dbase_closed.post(); // no database thread yet
         old_cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir.dir());
     }
     void TearDown() override
     {
         stop_mode_thread();
+        // The database thread init_pgm started ends before the recorder.
+        dbase_queue.write(DBASE_CLOSE_REQUEST);
+        dbase_closed.wait(5000);
+        os_wait_thread(dbase_thread_id);
+        dbase_error_pause_ms = 1500;
+        // The squelch timer must not post into semaphores the exit destroys.
+        os_timer_stop(squelch_handle);
+        squelch_handle = 0;
         std::filesystem::current_path(old_cwd);
+    }
+    // init_radio leaves a start_radio thread running, which ends by resetting
+    // the signal meter: wait for `resets` resets in all, then for the thread.
+    void wait_for_radio_starts(int resets)
+    {
+        for (int i = 0; i < 5000 && rec.count(UM_SHOW_SIGNAL) < resets; ++i) os_sleep(1);
+        stop_radio();
     }
     std::vector<Recorded> controls(int id) const
     {
@@ -58,7 +77,6 @@ TEST_F(Startup, InitPgmSetsUpAndSelectsTheLocalRadio)
     EXPECT_EQ(memory_channel, 0);
     EXPECT_NE(squelch_handle, 0u);
     EXPECT_TRUE(scan_suspend.wait(0));
-    EXPECT_TRUE(dbase_closed.wait(0));
     EXPECT_FALSE(delay_timeout.wait(0));
     EXPECT_EQ(rec.commands(CMD_MANUAL), 1);
     EXPECT_EQ(rec.commands(CMD_MEMORY_SOURCE), 0);
@@ -69,6 +87,24 @@ TEST_F(Startup, InitPgmSetsUpAndSelectsTheLocalRadio)
     EXPECT_EQ(controls(CMD_LOAD_ALL)[0].mp2, 1); // enabled
     // The squelch timer ticks every second for the whole run.
     EXPECT_TRUE(squelch_timeout.wait(1500));
+    wait_for_radio_starts(2); // init_pgm's own reset and the start thread's
+    // No service database here: the database thread reports it and ends.
+    EXPECT_TRUE(dbase_closed.wait(5000));
+    os_wait_thread(dbase_thread_id);
+    EXPECT_EQ(rec.texts(UM_SHOW_ERROR), std::vector<std::string>{"DBASE file freqlist.dbf failed to open!"});
+}
+
+TEST_F(Startup, FirstDatabaseReadIsTheOneTheProfileNames)
+{
+    ProfileStore s;
+    ASSERT_TRUE(s.open(dir.path("KESTRAVO.INI")));
+    s.write_string(PROFILE_APP, "DBNAME", "mine.dbf");
+    ASSERT_TRUE(s.close());
+    init_pgm(dir.path("KESTRAVO.INI"));
+    ASSERT_TRUE(dbase_closed.wait(5000));
+    os_wait_thread(dbase_thread_id);
+    EXPECT_EQ(rec.texts(UM_SHOW_ERROR), std::vector<std::string>{"DBASE file mine.dbf failed to open!"});
+    wait_for_radio_starts(2);
 }
 
 TEST_F(Startup, SlotNineSelectsSlotZeroAndOptoscanDisablesTransfers)
@@ -78,6 +114,7 @@ TEST_F(Startup, SlotNineSelectsSlotZeroAndOptoscanDisablesTransfers)
     EXPECT_EQ(radio_select, 0);
     EXPECT_EQ(memory_channel, 1); // radio_origin of slot 0
     EXPECT_EQ(controls(CTL_BAUD).back().text, "9600 baud");
+    wait_for_radio_starts(1);
 
     rec.clear();
     memory_select = 0;
@@ -87,10 +124,12 @@ TEST_F(Startup, SlotNineSelectsSlotZeroAndOptoscanDisablesTransfers)
     EXPECT_EQ(rec.commands(CMD_MEMORY_SOURCE), 1);
     for (int id : {CMD_MEMORY_SOURCE, CMD_LOAD_ALL, CMD_SET_ALL}) EXPECT_EQ(controls(id).back().mp2, 0);
     memory_select = 1;
+    wait_for_radio_starts(1);
 }
 
 TEST_F(Startup, ModeThreadStartsAndStops)
 {
+    init_scan_data(CHANNEL_COUNT); // the scan reads the channel tables
     start_mode_thread(MODE_SCAN);
     EXPECT_EQ(scan_mode_ndx, MODE_SCAN);
     EXPECT_EQ(die_flag[MODE_SCAN], 0);

@@ -1,0 +1,145 @@
+// Any bytes as a frequency file. The reader must give a result code without
+// crashing, hanging or writing outside the tables; the writer must copy any
+// old file; and whatever the reader stored must save and read back the same.
+#include "core/freqtext.h"
+#include "core/state.h"
+#include "files/freqfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+char work_dir[] = "/tmp/kestravo-fuzz-XXXXXX";
+
+int start_dir = -1; // the directory the run started in; corpus paths are relative to it
+
+void remove_work_dir()
+{
+    for (const char* name : {"/fuzz.frq", "/saved.frq"}) unlink((std::string(work_dir) + name).c_str());
+    rmdir(work_dir);
+}
+
+// CHAIN names files relative to the working directory: a private one while
+// an input runs, the starting one while libFuzzer reads and writes corpora.
+class InWorkDir {
+public:
+    InWorkDir()
+    {
+        if (chdir(work_dir) != 0) std::abort();
+    }
+    ~InWorkDir()
+    {
+        if (fchdir(start_dir) != 0) std::abort();
+    }
+};
+
+void clear_tables()
+{
+    init_scan_data(CHANNEL_COUNT);
+    init_state_values();
+    for (int b = 0; b < BANK_COUNT; ++b) {
+        scanlog[b].enabled = scanlog[b].first = scanlog[b].last = 0;
+        svc_free(scanlog[b].service);
+        searchlog[b].enabled = 0;
+        searchlog[b].start = searchlog[b].end = searchlog[b].step = 0;
+        searchlog[b].mode = 0;
+        svc_free(searchlog[b].service);
+    }
+}
+
+// What a save keeps: channels with a frequency, banks that have a line.
+std::string saved_state()
+{
+    std::ostringstream s;
+    for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+        if (frequency[ch] == 0) continue;
+        s << ch << ' ' << frequency[ch] << ' ' << int(modulation[ch]) << ' ' << count[ch] << ' ' << duration[ch]
+          << ' ' << int(strength[ch]) << ' ' << time_stamp[ch] << ' ' << int(plon[ch]) << ' ' << int(ploff1[ch])
+          << ' ' << int(ploff2[ch]) << ' ' << int(c_flags[ch] & ~CF_WRITTEN) << ' ' << svc_text(service[ch])
+          << '\n';
+    }
+    for (int b = 0; b < BANK_COUNT; ++b) {
+        const scan_bank& sc = scanlog[b];
+        if (sc.first || sc.last)
+            s << '@' << b << ' ' << sc.enabled << ' ' << sc.first << ' ' << sc.last << ' ' << svc_text(sc.service)
+              << '\n';
+        const search_bank& se = searchlog[b];
+        if (se.start)
+            s << '#' << b << ' ' << se.enabled << ' ' << se.start << ' ' << se.end << ' ' << se.step << ' '
+              << int(se.mode) << ' ' << svc_text(se.service) << '\n';
+    }
+    return s.str();
+}
+
+bool write_file(const char* name, const void* data, size_t size)
+{
+    std::FILE* f = std::fopen(name, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    return (std::fclose(f) == 0) && ok;
+}
+
+// Crash inputs go where the run started, not into the private directory of
+// a crashing input (libFuzzer reads its flags after this hook).
+void keep_artifacts_here(int* argc, char*** argv)
+{
+    static std::string prefix = "-artifact_prefix=" + std::filesystem::current_path().string() + "/";
+    static std::vector<char*> args((*argv), (*argv) + *argc);
+    for (char* arg : args)
+        if (std::strncmp(arg, "-artifact_prefix=", 17) == 0) return;
+    args.push_back(prefix.data());
+    args.push_back(nullptr);
+    *argc = int(args.size()) - 1;
+    *argv = args.data();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    keep_artifacts_here(argc, argv);
+    if (!svc_heap_create()) std::abort();
+    start_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (start_dir < 0 || !mkdtemp(work_dir)) std::abort();
+    std::atexit(remove_work_dir);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    InWorkDir in_work_dir;
+    clear_tables();
+    if (!write_file("fuzz.frq", data, size)) std::abort();
+    readfile("fuzz.frq");
+    if (file_count != 0) std::abort();
+
+    // The writer copies the input as an old file.
+    std::string text;
+    std::FILE* old = size ? fmemopen(const_cast<uint8_t*>(data), size, "r") : nullptr;
+    if (old) {
+        freqfile_text(old, text);
+        std::fclose(old);
+    }
+
+    // Save what was read without an old file, read it back into empty tables.
+    std::string before = saved_state();
+    freqfile_text(nullptr, text);
+    clear_tables();
+    if (!write_file("saved.frq", text.data(), text.size())) std::abort();
+    int result = readfile("saved.frq");
+    std::string after = saved_state();
+    if (result != READ_OK || after != before) {
+        std::fprintf(stderr, "read back %d\n--- saved:\n%s--- read back:\n%s--- file:\n%s", result, before.c_str(),
+                     after.c_str(), text.c_str());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,397 @@
+// kestravo-radio: one radio operation from the command line, for checking a
+// radio connection and for scripts. It drives the radio through the same
+// operations and serial link as the program.
+#include "core/freqtext.h"
+#include "core/messages.h"
+#include "core/profile.h"
+#include "core/state.h"
+#include "core/window_port.h"
+#include "os/profile_store.h"
+#include "radio/radio.h"
+#include "radio/serial.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int EXIT_PORT = 1;      // the port cannot be opened
+constexpr int EXIT_USAGE = 2;     // the command line is wrong
+constexpr int EXIT_NO_ANSWER = 3; // the radio does not answer
+
+const char* const usage_text = "Usage: kestravo-radio [RADIO] ACTION\n"
+                               "\n"
+                               "Runs one radio operation and prints its result.\n"
+                               "\n"
+                               "RADIO is a slot of the profile:\n"
+                               "  --profile FILE     the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
+                               "  --slot N           radio slot 1 to 8 (default: the slot used last)\n"
+                               "or a radio named here:\n"
+                               "  --protocol NAME    icom, optoscan, kenwood, aor8000, aor2500, aor3000 or none\n"
+                               "                     (none simulates a radio)\n"
+                               "  --port DEVICE      its serial port, for example /dev/ttyUSB0 (optional with none)\n"
+                               "  --baud N           300, 1200, 2400, 4800, 9600 or 19200\n"
+                               "  --address HEX      CI-V address of an ICOM or OptoScan radio, for example 54\n"
+                               "\n"
+                               "ACTION is one of:\n"
+                               "  get-freq                print the VFO frequency and mode, like 0146.52000 FM\n"
+                               "  set-freq MHZ [MODE]     tune the VFO (default mode FM) and print it\n"
+                               "  read-mem N              print memory channel N: 0005 0146.52000 FM, or 0005 empty\n"
+                               "  store-mem N MHZ MODE    write memory channel N and print it\n"
+                               "  signal                  check the signal once and print its level, 0 to 12\n"
+                               "  listen SECONDS          print what the radio reports by itself\n"
+                               "\n"
+                               "Modes: FM, FMn, FMw, AM, LSB, USB, SSB, CW, FSK. Channels and frequencies are\n"
+                               "those of the radio. The variables KESTRAVO_COM1 to KESTRAVO_COM4 name the\n"
+                               "devices of the profile's ports 1 to 4.\n"
+                               "\n"
+                               "Exit status: 0 done, 1 the port cannot be opened, 2 wrong command line,\n"
+                               "3 the radio does not answer.\n";
+
+struct Options {
+    std::string profile;
+    int slot = -1; // 0..7; -1: the profile's last slot
+    std::optional<int> protocol;
+    std::string port;
+    std::optional<int> baud_ndx;
+    std::optional<int> address;
+    std::string action;
+    std::vector<std::string> args;
+};
+
+struct UsageError {
+    std::string text;
+};
+
+// ---- reading the command line ----
+
+// ORDER PROTOCOL
+const char* const protocol_names[] = {"icom", "kenwood", "aor3000", "aor8000", "aor2500", "optoscan", "none"};
+static_assert(std::size(protocol_names) == PROTOCOL_COUNT);
+
+bool all_digits(const std::string& s, size_t max_len)
+{
+    return !s.empty() && s.size() <= max_len && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+int parse_protocol(const std::string& name)
+{
+    for (int p = 0; p < PROTOCOL_COUNT; ++p)
+        if (name == protocol_names[p]) return p;
+    throw UsageError{"unknown protocol \"" + name + "\""};
+}
+
+int parse_baud(const std::string& text)
+{
+    for (int i = 0; i < BAUD_COUNT; ++i)
+        if (all_digits(text, 5) && std::stoi(text) == baud_rates[i]) return i;
+    throw UsageError{"the baud rate must be 300, 1200, 2400, 4800, 9600 or 19200, not \"" + text + "\""};
+}
+
+int parse_address(const std::string& text)
+{
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw UsageError{"the address must be one or two hexadecimal digits, not \"" + text + "\""};
+    return int(std::stoul(text, nullptr, 16));
+}
+
+int parse_slot(const std::string& text)
+{
+    if (!all_digits(text, 1) || text[0] < '1' || text[0] > '8')
+        throw UsageError{"the slot must be 1 to 8, not \"" + text + "\""};
+    return text[0] - '1';
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    auto value = [&](int& i) -> std::string {
+        if (i + 1 >= argc) throw UsageError{std::string(argv[i]) + " needs a value"};
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--profile")
+            o.profile = value(i);
+        else if (arg == "--slot")
+            o.slot = parse_slot(value(i));
+        else if (arg == "--protocol")
+            o.protocol = parse_protocol(value(i));
+        else if (arg == "--port")
+            o.port = value(i);
+        else if (arg == "--baud")
+            o.baud_ndx = parse_baud(value(i));
+        else if (arg == "--address")
+            o.address = parse_address(value(i));
+        else if (arg.rfind("--", 0) == 0)
+            throw UsageError{"unknown option " + arg};
+        else if (o.action.empty())
+            o.action = arg;
+        else
+            o.args.push_back(arg);
+    }
+    if (o.action.empty()) throw UsageError{"no action given"};
+    if (o.protocol && (!o.profile.empty() || o.slot >= 0))
+        throw UsageError{"--protocol names a radio of its own; it does not go with --profile or --slot"};
+    if (!o.protocol && (!o.port.empty() || o.baud_ndx || o.address))
+        throw UsageError{"--port, --baud and --address go with --protocol"};
+    if (o.protocol && *o.protocol != PROT_LOCAL && o.port.empty())
+        throw UsageError{std::string("--protocol ") + protocol_names[*o.protocol] + " needs --port"};
+    return o;
+}
+
+uint32_t parse_mhz(const std::string& text)
+{
+    size_t point = text.find('.');
+    std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    if (!all_digits(whole, 4) || (!fraction.empty() && !all_digits(fraction, 5)))
+        throw UsageError{"\"" + text + "\" is not a frequency in MHz (up to 9999.99999)"};
+    return str_to_freq(text.c_str());
+}
+
+uint8_t parse_mode(const std::string& text)
+{
+    int mode = mode_from_str(text.c_str());
+    if (mode == MODE_UNKNOWN) throw UsageError{"unknown mode \"" + text + "\""};
+    return uint8_t(mode);
+}
+
+int parse_channel(const std::string& text)
+{
+    if (!all_digits(text, 4)) throw UsageError{"\"" + text + "\" is not a channel number"};
+    int ch = std::stoi(text);
+    int s = radio_select;
+    if (ch < radio_origin[s] || ch > radio_chan[s])
+        throw UsageError{"channel " + text + " is not one of the radio's channels " +
+                         std::to_string(int(radio_origin[s])) + " to " + std::to_string(int(radio_chan[s]))};
+    return ch;
+}
+
+double parse_seconds(const std::string& text)
+{
+    char* end = nullptr;
+    double s = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end || !(s > 0 && s <= 86400))
+        throw UsageError{"\"" + text + "\" is not a number of seconds (up to 86400)"};
+    return s;
+}
+
+void expect_args(const Options& o, size_t least, size_t most)
+{
+    if (o.args.size() < least || o.args.size() > most) throw UsageError{"wrong number of values for " + o.action};
+}
+
+// ---- the radio ----
+
+// The window port of the tool: messages go to standard error, the signal
+// meter counts as drawn at once.
+class ToolPort final : public WindowPort {
+public:
+    std::atomic<bool> open_failed{false};
+
+    void post(Window, int msg, long, long, std::string text) override
+    {
+        if (msg == UM_SHOW_SIGNAL) signal_dply_complete.post();
+        if (msg == UM_PORT_OPEN_FAILED) open_failed = true;
+        if (msg == UM_SHOW_MESSAGE) {
+            // "<24-character date>:<text>": the text is what matters here
+            size_t colon = text.size() > 24 && text[24] == ':' ? 25 : 0;
+            std::fprintf(stderr, "kestravo-radio: %s\n", text.c_str() + colon);
+        }
+    }
+    void send(Window, int, long, long) override {}
+    void post_command(int, long) override {}
+    void send_command(int, long) override {}
+    void post_control(int, ControlAction, long, std::string) override {}
+    void beep(int, int) override {}
+    void message_box(const std::string&, const std::string&, MessageBoxStyle) override {}
+};
+
+// Picks the radio slot the options describe and makes it the selected one.
+void select_radio(const Options& o)
+{
+    init_state_values();
+    init_radio_slots();
+    int slot;
+    if (o.protocol) {
+        // The initial slot of that protocol gives the other settings.
+        slot = 0;
+        while (slot < RADIO_SLOTS - 1 && radio_protocol[slot] != *o.protocol) ++slot;
+        radio_protocol[slot] = uint16_t(*o.protocol);
+        radio_com[slot] = o.port.empty() ? 0 : 1;
+        if (!o.port.empty()) setenv("KESTRAVO_COM1", o.port.c_str(), 1);
+        if (o.baud_ndx) radio_baud[slot] = uint16_t(*o.baud_ndx);
+        if (o.address) radio_txadr[slot] = uint16_t(*o.address);
+    } else {
+        std::error_code ec;
+        if (!o.profile.empty() && !std::filesystem::exists(o.profile, ec))
+            throw UsageError{"there is no profile " + o.profile};
+        ini_filename = o.profile.empty() ? default_profile_path("KESTRAVO.INI") : o.profile;
+        build_globalv();
+        if (init_read() != 0) throw UsageError{"cannot read the profile " + ini_filename};
+        slot = o.slot >= 0 ? o.slot : radio_select < RADIO_SLOTS ? int(radio_select) : 0;
+    }
+    radio_select = uint16_t(slot);
+    char_delay = radio_delay[slot];
+    memory_channel = radio_origin[slot];
+}
+
+std::string vfo_text()
+{
+    return freq_text(vfo_freq) + " " + modulation_text[vfo_mode < MODULATION_COUNT ? int(vfo_mode) : MODE_UNKNOWN];
+}
+
+std::string channel_text(int ch)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%04d", ch);
+    return std::string(number) + " " + (vfo_freq == 0 ? std::string("empty") : vfo_text());
+}
+
+// What to do, read and checked before the port is opened.
+struct Action {
+    enum Kind { GetFreq, SetFreq, ReadMem, StoreMem, Signal, Listen } kind;
+    uint32_t freq = 0;
+    uint8_t mode = 0;
+    int channel = 0;
+    double seconds = 0;
+};
+
+Action prepare_action(const Options& o)
+{
+    const std::string& a = o.action;
+    const std::vector<std::string>& v = o.args;
+    if (a == "get-freq" || a == "signal") {
+        expect_args(o, 0, 0);
+        return {a == "signal" ? Action::Signal : Action::GetFreq};
+    }
+    if (a == "set-freq") {
+        expect_args(o, 1, 2);
+        return {Action::SetFreq, parse_mhz(v[0]), v.size() > 1 ? parse_mode(v[1]) : uint8_t(0)};
+    }
+    if (a == "read-mem") {
+        expect_args(o, 1, 1);
+        return {Action::ReadMem, 0, 0, parse_channel(v[0])};
+    }
+    if (a == "store-mem") {
+        expect_args(o, 3, 3);
+        return {Action::StoreMem, parse_mhz(v[1]), parse_mode(v[2]), parse_channel(v[0])};
+    }
+    if (a == "listen") {
+        expect_args(o, 1, 1);
+        return {Action::Listen, 0, 0, 0, parse_seconds(v[0])};
+    }
+    throw UsageError{"unknown action \"" + a + "\""};
+}
+
+bool reported(uint8_t flag)
+{
+    return (radio_return_data.flags & flag) != 0 && comm_lost == 0;
+}
+
+int print_or_fail(bool answered, const std::string& text, const char* what)
+{
+    if (!answered) {
+        std::fprintf(stderr, "kestravo-radio: the radio does not answer (%s)\n", what);
+        return EXIT_NO_ANSWER;
+    }
+    std::printf("%s\n", text.c_str());
+    return 0;
+}
+
+void listen(double seconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        unsolicited(1);
+        uint8_t flags = radio_return_data.flags;
+        if (flags & (RR_FREQ | RR_MODE)) std::printf("%s\n", vfo_text().c_str());
+        if (flags & RR_CHANNEL) std::printf("channel %04d\n", int(radio_return_data.channel));
+        if (flags & RR_SIGNAL) std::printf("signal %d\n", int(radio_return_data.signal));
+        std::fflush(stdout);
+    }
+}
+
+int run_action(const Action& a)
+{
+    switch (a.kind) {
+    case Action::GetFreq:
+        get_vfo_freq();
+        return print_or_fail(reported(RR_FREQ), vfo_text(), "frequency");
+    case Action::SetFreq:
+        vfo_freq = a.freq;
+        vfo_mode = a.mode;
+        set_vfo_freq();
+        return print_or_fail(comm_lost == 0, vfo_text(), "tuning");
+    case Action::ReadMem:
+        memory_channel = a.channel;
+        get_mem_info();
+        return print_or_fail(reported(RR_FREQ), channel_text(a.channel), "memory channel");
+    case Action::StoreMem:
+        memory_channel = a.channel;
+        vfo_freq = a.freq;
+        vfo_mode = a.mode;
+        vfo_ant = 0;
+        store_memory();
+        return print_or_fail(comm_lost == 0, channel_text(a.channel), "store");
+    case Action::Signal:
+        signal_check();
+        return print_or_fail(comm_lost == 0, std::to_string(int(signal_strength)), "signal");
+    case Action::Listen:
+        listen(a.seconds);
+        return 0;
+    }
+    return 0;
+}
+
+// Opens the port, starts the driver, runs the action, stops the driver and
+// closes the port again.
+int run(const Options& o, ToolPort& port)
+{
+    select_radio(o);
+    Action action = prepare_action(o);
+    if (start_serial_port_thread() == 0) {
+        std::fprintf(stderr, "kestravo-radio: the serial link cannot be started\n");
+        return EXIT_PORT;
+    }
+    serial_req(SREQ_OPEN, nullptr, 0, 0);
+    if (port.open_failed) return EXIT_PORT; // the reason is on standard error
+    start_radio();
+    int rc = run_action(action);
+    stop_radio();
+    radio_com[radio_select] = 0;
+    serial_req(SREQ_OPEN, nullptr, 0, 0);
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage_text, stdout);
+            return 0;
+        }
+    }
+    ToolPort port;
+    set_window_port(&port);
+    int rc;
+    try {
+        rc = run(parse(argc, argv), port);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "kestravo-radio: %s\nTry kestravo-radio --help.\n", e.text.c_str());
+        rc = EXIT_USAGE;
+    }
+    set_window_port(nullptr);
+    return rc;
+}

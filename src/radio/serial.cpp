@@ -1,0 +1,363 @@
+#include "radio/serial.h"
+
+#include "core/messages.h"
+#include "core/state.h"
+#include "core/window_port.h"
+#include "os/queue.h"
+#include "os/serial_device.h"
+#include "radio/radio.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+uint8_t hexpacket[HEXPACKET_SIZE];
+Shared<int32_t> packetndx{-1};
+Shared<int32_t> resend_flag;
+Shared<ThreadId> serial_port_thread_id;
+Shared<int32_t> read_delay;
+Shared<int32_t> comm_lost;
+Shared<int32_t> com_handle;
+Shared<int32_t> serial_open;
+Shared<ThreadId> serial_read_thread;
+Shared<uint8_t> circ_buff[CIRC_BUFF_SIZE];
+Shared<int32_t> write_ptr, read_ptr;
+Shared<int32_t> write_queue_count;
+Shared<int32_t> delay1;
+Shared<int32_t> tx_hold_limit{2000};
+
+namespace {
+
+constexpr int POLL_MS = 32;      // reader period and pass pause
+constexpr int READ_CHUNK = 255;  // bytes per reader poll
+constexpr int MAX_SENDS = 4;     // a command goes out at most this often
+constexpr int SILENT_PASSES = 4; // passes without a byte before a resend
+constexpr int DATA_PROCESSED_MS = 100;
+
+// The thread state lives for the process: it is made once and never
+// destroyed, so threads still blocked at exit touch nothing freed.
+struct Link {
+    FifoQueue<serial_request*> queue;
+    std::mutex device_lock; // device changes vs. modem-status reads of other threads
+    std::unique_ptr<SerialDevice> device;
+    EventSem reader_stop;
+};
+
+std::mutex start_lock;
+std::atomic<Link*> the_link{nullptr};
+
+int ring_next(int i)
+{
+    return i + 1 == CIRC_BUFF_SIZE ? 0 : i + 1;
+}
+
+// ---- reader thread ----
+
+void store_byte(uint8_t b)
+{
+    int w = write_ptr;
+    circ_buff[w] = b;
+    w = ring_next(w);
+    write_ptr = w;
+    if (w == read_ptr) read_ptr = ring_next(w); // full: drop the oldest unread byte
+}
+
+void serial_port_read(Link* link, SerialDevice* device)
+{
+    while (serial_open == 1 && com_handle != 0) {
+        if (link->reader_stop.wait(POLL_MS)) break;
+        write_queue_count = int32_t(device->transmit_queue_count());
+        uint8_t buf[READ_CHUNK];
+        // A port that is gone reads as silence: the requests run out their
+        // retries and the user sees the radio is not responding.
+        long n = device->read(buf, sizeof buf);
+        for (long i = 0; i < n; ++i)
+            store_byte(buf[i]);
+    }
+}
+
+// ---- opening ----
+
+void close_port(Link& link)
+{
+    if (ThreadId reader = serial_read_thread) {
+        serial_open = 0;
+        link.reader_stop.post();
+        os_wait_thread(reader);
+        serial_read_thread = 0;
+    }
+    std::lock_guard lock(link.device_lock);
+    link.device.reset();
+    com_handle = 0;
+    write_queue_count = 0;
+}
+
+// An index past baud_rates reads as 9600, as the panel's baud field shows it.
+int baud_index(int slot)
+{
+    int ndx = radio_baud[slot];
+    return ndx < BAUD_COUNT ? ndx : 4;
+}
+
+SerialSettings slot_settings(int slot)
+{
+    return {baud_rates[baud_index(slot)], radio_bits[slot], radio_stop[slot], radio_flow[slot] != 0};
+}
+
+// Opens the selected radio's port: 0, -1 for a radio without a port, or an
+// errno value (with `why` telling the user which device and why).
+int open_com_sub(Link& link, std::string& why)
+{
+    close_port(link);
+    int slot = radio_select;
+    int port = radio_com[slot];
+    if (port == 0) return -1;
+    std::string path = serial_device_path(port);
+    SerialOpenError error;
+    std::unique_ptr<SerialDevice> device = open_serial_device(path, slot_settings(slot), error);
+    packetndx = -1;
+    delay1 = 32 >> baud_index(slot); // 32 at 300 baud, halving to 1 at 19200
+    if (!device) {
+        why = serial_open_error_text(path, error);
+        return error.code ? error.code : EIO;
+    }
+    SerialDevice* raw = device.get();
+    {
+        std::lock_guard lock(link.device_lock);
+        link.device = std::move(device);
+        com_handle = raw->handle();
+    }
+    read_ptr = 0;
+    write_ptr = 0;
+    write_queue_count = 0;
+    serial_open = 1;
+    link.reader_stop.reset();
+    serial_read_thread = os_start_thread([&link, raw] { serial_port_read(&link, raw); });
+    if (serial_read_thread == 0) {
+        close_port(link);
+        why = "Cannot read " + path + ": no thread could be started.";
+        return EAGAIN;
+    }
+    return 0;
+}
+
+void serve_open(Link& link, serial_request& r)
+{
+    packetndx = -1;
+    std::string why;
+    if (open_com_sub(link, why) != 0 && radio_com[radio_select] != 0) {
+        display_message(why);
+        window_port().post(Window::Main, UM_PORT_OPEN_FAILED);
+    }
+    r.done.post();
+}
+
+// ---- one send or listen request ----
+
+class Exchange {
+public:
+    Exchange(Link& link, serial_request& r)
+        : link_(link), r_(r), sending_(r.kind == SREQ_SEND), listening_(r.kind == SREQ_LISTEN || r.expect != 0),
+          send_now_(sending_)
+    {
+    }
+
+    void run()
+    {
+        while (sending_ || listening_) {
+            if (sending_ && send_now_) send_step();
+            bool done = receive_step();
+            if (r_.kind == SREQ_LISTEN && poll_count_ != 0) done = true;
+            if (done && !gave_up_ && transmit_queue_stuck()) done = false;
+            if (com_handle == 0) done = true;
+            if (done) {
+                finish();
+                return;
+            }
+            os_sleep(POLL_MS);
+            after_unfinished_pass();
+        }
+    }
+
+private:
+    void send_step()
+    {
+        read_ptr = int32_t(write_ptr); // unread input belongs to no one now
+        packetndx = -1;
+        serial_port_write();
+        os_sleep(uint32_t(r_.post_delay > 0 ? r_.post_delay : 0));
+        ++send_count_;
+        send_now_ = false;
+        resend_flag = 0;
+        poll_count_ = 0;
+    }
+
+    // A port held by flow control (or a break) sends nothing for this try.
+    void serial_port_write()
+    {
+        SerialDevice* device = link_.device.get();
+        if (!device) return;
+        bool held = true;
+        for (int i = 0; i < 3 && held; ++i)
+            if ((held = device->output_held())) os_yield();
+        if (held) return;
+        auto bytes = static_cast<const uint8_t*>(r_.data);
+        size_t length = r_.length > 0 ? size_t(r_.length) : 0;
+        if (char_delay == 0) {
+            device->write(bytes, length);
+            os_sleep(POLL_MS);
+            return;
+        }
+        for (size_t i = 0; i < length; ++i) {
+            device->write(bytes + i, 1);
+            os_sleep(char_delay); // the radio's pause between characters
+        }
+    }
+
+    bool receive_step()
+    {
+        bool done = false;
+        if (listening_) {
+            os_yield();
+            ++poll_count_;
+        }
+        if (read_ptr != write_ptr) {
+            poll_count_ = 0;
+            while (!done && read_ptr != write_ptr) {
+                int r = read_ptr;
+                uint8_t b = circ_buff[r];
+                read_ptr = ring_next(r);
+                done = take_byte(b);
+            }
+        }
+        return done || !listening_;
+    }
+
+    // Feeds one byte to the packet reader; true when it completes the request.
+    bool take_byte(uint8_t b)
+    {
+        int32_t ndx = packetndx + 1;
+        if (ndx > HEXPACKET_LAST) {
+            packetndx = -1; // an over-long reply is dropped
+            return false;
+        }
+        hexpacket[ndx] = b;
+        packetndx = ndx;
+        if (read_radio_routines[selected_protocol()]() == 0) return false;
+        packetndx = -1;
+        bool complete = r_.kind == SREQ_LISTEN || r_.expect == 0 ||
+                        ((radio_return_data.flags & r_.expect) != 0 && resend_flag == 0);
+        if (complete && comm_lost == 1) {
+            display_message("Radio Link Re-established");
+            comm_lost = 0;
+        }
+        return complete;
+    }
+
+    // True while the transmit queue holds bytes that do not move. After
+    // tx_hold_limit ms of that the bytes are dropped (a command that went out
+    // late would meet the radio in the middle of another exchange) and the
+    // request may end.
+    bool transmit_queue_stuck()
+    {
+        int32_t before = write_queue_count;
+        if (before == 0) return false;
+        os_sleep(POLL_MS);
+        if (write_queue_count != before) {
+            held_since_.reset();
+            return false;
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (!held_since_) held_since_ = now;
+        if (now - *held_since_ < std::chrono::milliseconds(int32_t(tx_hold_limit))) return true;
+        if (SerialDevice* device = link_.device.get()) device->discard_output();
+        return false;
+    }
+
+    void after_unfinished_pass()
+    {
+        if (poll_count_ >= SILENT_PASSES || resend_flag == 1) send_now_ = true;
+        if (r_.kind != SREQ_SEND || send_count_ < MAX_SENDS) return;
+        // Given up: the next pass ends the request whatever the queue holds.
+        listening_ = false;
+        send_now_ = false;
+        gave_up_ = true;
+        if (resend_flag != 1) {
+            display_message("Radio Not Responding....");
+            comm_lost = 1;
+        }
+    }
+
+    void finish()
+    {
+        uint8_t expect = r_.expect;
+        data_processed.reset();
+        r_.done.post(); // the request belongs to the caller again
+        if (expect != 0) data_processed.wait(DATA_PROCESSED_MS);
+    }
+
+    Link& link_;
+    serial_request& r_;
+    bool sending_, listening_, send_now_;
+    bool gave_up_ = false;
+    int send_count_ = 0;
+    int poll_count_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> held_since_;
+};
+
+void serial_port_thread(Link* link)
+{
+    for (;;) {
+        serial_request* r = link->queue.read();
+        if (r->kind == SREQ_OPEN)
+            serve_open(*link, *r);
+        else
+            Exchange(*link, *r).run();
+    }
+}
+
+} // namespace
+
+ThreadId start_serial_port_thread()
+{
+    std::lock_guard lock(start_lock);
+    if (the_link.load(std::memory_order_acquire)) return serial_port_thread_id;
+    auto* link = new Link;
+    ThreadId id = os_start_thread([link] { serial_port_thread(link); });
+    if (id == 0) {
+        delete link;
+        return 0;
+    }
+    serial_port_thread_id = id;
+    the_link.store(link, std::memory_order_release);
+    return id;
+}
+
+int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect)
+{
+    Link* link = the_link.load(std::memory_order_acquire);
+    if (!link) {
+        window_port().post(Window::Main, UM_SERIAL_QUEUE_FAILED, SREQ_NO_QUEUE);
+        return SREQ_NO_QUEUE;
+    }
+    serial_request r;
+    r.kind = kind;
+    r.data = data;
+    r.length = length;
+    r.expect = expect;
+    r.post_delay = read_delay;
+    link->queue.write(&r);
+    r.done.wait();
+    return 0;
+}
+
+uint8_t serial_modem_status()
+{
+    Link* link = the_link.load(std::memory_order_acquire);
+    if (!link) return 0;
+    std::lock_guard lock(link->device_lock);
+    return link->device ? link->device->modem_status() : 0;
+}

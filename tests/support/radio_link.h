@@ -1,0 +1,53 @@
+// A fixture for tests that reach a radio through the real serial link.
+//
+// SetUp starts the serial port thread (once per process), installs a
+// recorder, makes radio slot SLOT the selected radio (LOCAL protocol, no
+// port, 9600 baud, 8 data bits, no handshake, no delays) and saves the
+// routine tables. open_port() gives the slot port 1 on the pseudo-terminal
+// peer and opens it. TearDown puts the tables back, clears the fake lines
+// and selects "no port", which closes the link for the next test.
+//
+//     TEST_F(RadioLinkTest, Example)
+//     {
+//         radio_protocol[SLOT] = PROT_KENWOOD;
+//         ASSERT_TRUE(open_port());
+//         peer.play({{"frequency", "FA;", "FA00146520000;"}});
+//         get_vfo_freq();
+//         EXPECT_EQ(peer.finish(), std::vector<std::string>{});
+//     }
+#pragma once
+
+#include "radio/radio.h"
+#include "support/fake_lines.h"
+#include "support/pty_peer.h"
+#include "support/recorder.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+class RadioLinkTest : public ::testing::Test {
+protected:
+    static constexpr int SLOT = 7;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Port 1 of SLOT on the peer, opened; false when the port did not open.
+    bool open_port();
+    // A request made the way the radio operations make them: the requester
+    // hands the reply back (data_processed) once serial_req returns.
+    void request(int32_t kind, const std::string& bytes, uint8_t expect);
+    // True once the receive ring holds at least n unread bytes (within 2 s).
+    bool ring_holds(int n);
+    // The message-line texts shown so far, without their date.
+    std::vector<std::string> messages() const;
+
+    Recorder rec;
+    PtyPeer peer;
+
+private:
+    start_routine saved_start_[PROTOCOL_COUNT];
+    stop_routine saved_stop_[PROTOCOL_COUNT];
+    packet_routine saved_packet_[PROTOCOL_COUNT];
+    signal_routine saved_signal_[PROTOCOL_COUNT];
+};

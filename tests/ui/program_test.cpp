@@ -1,0 +1,45 @@
+// The whole program, started as users start it, headless.
+#include "support/temp_dir.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string program()
+{
+    const char* dir = std::getenv("KESTRAVO_BUILD_DIR");
+    return std::string(dir ? dir : ".") + "/kestravo";
+}
+
+} // namespace
+
+TEST(Program, StartsWithTheLocalRadioAndWritesTheProfileWhenClosed)
+{
+    TempDir dir;
+    std::string profile = dir.path("conf/KESTRAVO.INI");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.dir().c_str()) != 0) _exit(127);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl(program().c_str(), "kestravo", "--profile", profile.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string text = read_whole_file(profile);
+    EXPECT_NE(text.find("\"RADIOSEL\"=data:0600"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"ACKON \"=data:01000000"), std::string::npos);
+    EXPECT_NE(text.find("\"CHAN6\"=data:0f270000"), std::string::npos); // 9999
+    EXPECT_EQ(read_whole_file(dir.path("debug.dat")), "");
+}

@@ -1,9 +1,12 @@
 // Shared set-up of the engine tests: initial state, empty tables and banks,
+// the LOCAL radio of slot 7 without a port (signals come from signal_sim),
 // and a recorder in place of the windows.
 #pragma once
 
 #include "core/freqtext.h"
 #include "core/state.h"
+#include "radio/radio.h"
+#include "radio/serial.h"
 #include "support/recorder.h"
 
 #include <functional>
@@ -26,12 +29,19 @@ public:
 
 class EngineTest : public ::testing::Test {
 protected:
+    static constexpr int SLOT = 7;
+
     void SetUp() override
     {
         svc_heap_create();
         init_state_values();
         init_radio_slots();
         init_scan_data(CHANNEL_COUNT);
+        ASSERT_NE(start_serial_port_thread(), 0u);
+        radio_select = SLOT;
+        radio_chan[SLOT] = 99;
+        serial_req(SREQ_OPEN, nullptr, 0, 0); // no port: a LOCAL radio
+        start_radio();
         for (int b = 0; b < BANK_COUNT; ++b) {
             scanlog[b].enabled = 0;
             scanlog[b].first = 0;
@@ -45,6 +55,15 @@ protected:
         minmemory = 0;
         maxmemory = CHANNEL_COUNT;
         scan_suspend.post(); // the engine runs
+    }
+    void TearDown() override
+    {
+        stop_radio();
+        os_timer_stop(priority_handle);
+        os_timer_stop(delay_handle);
+        os_timer_stop(squelch_handle);
+        priority_handle = delay_handle = squelch_handle = 0;
+        scan_mode_ndx = MODE_MANUAL;
     }
 
     static void set_channel(int ch, uint32_t freq, uint8_t flags = CF_VALID, uint8_t mode = 0)

@@ -5,7 +5,11 @@
 #include "engine_fixture.h"
 #include "os/thread.h"
 #include "os/timer.h"
+#include "support/temp_dir.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -196,12 +200,6 @@ protected:
         scan_speed = 0;
         priority_interval = 60000;
     }
-    void TearDown() override
-    {
-        os_timer_stop(priority_handle);
-        priority_handle = 0;
-        scan_mode_ndx = MODE_MANUAL;
-    }
     std::vector<int> run_scan(size_t tunings)
     {
         std::vector<int> tuned;
@@ -295,4 +293,85 @@ TEST_F(ScanMode, PriorityChannelOutsideTheTableIsNotListenedTo)
     std::vector<int> tuned = run_scan(3);
     EXPECT_EQ(rec.count(UM_PRIORITY_MARK), 1);
     for (int ch : tuned) EXPECT_NE(ch, CHANNEL_COUNT);
+}
+
+TEST_F(ScanMode, SignalReturningWithinTheDelayIsASecondBreak)
+{
+    for (bool delay : {true, false}) {
+        SCOPED_TRACE(delay ? "CF_DELAY" : "no CF_DELAY");
+        SetUp();
+        make_valid({3, 4});
+        if (delay) c_flags[3] |= CF_DELAY;
+        scan_delay = 30;
+        int breaks = 0;
+        // The signal starts on channel 3, drops after each counted break
+        // and returns at once after the first.
+        rec.on_post = [&breaks](int msg) {
+            if (msg == UM_SHOW_MEMORY && memory_channel == 3 && breaks == 0) signal_sim = 5;
+            if (msg == UM_SHOW_TABLES && ++breaks <= 2) signal_sim = 0;
+            if (msg == UM_SHOW_SIGNAL && signal_strength == 0 && breaks == 1) signal_sim = 5;
+        };
+        EXPECT_EQ(run_scan(2), (std::vector<int>{3, 4}));
+        if (delay) {
+            EXPECT_EQ(count[3], 2u);
+            EXPECT_EQ(count[4], 0u);
+        } else { // scan_speed 0: the scan had moved on when it came back
+            EXPECT_EQ(count[3], 1u);
+            EXPECT_EQ(count[4], 1u);
+        }
+    }
+}
+
+TEST_F(ScanMode, PriorityVisitDuringABreakReturnsWithoutASecondCount)
+{
+    TempDir dir;
+    std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", dir.path("kestravo.log").c_str());
+    logging = 1;
+    make_valid({2, 8});
+    priority = 8;
+    priority_on = 1;
+    priority_interval = 20;
+    // A signal on channel 2 that the priority visit interrupts; channel 8 is
+    // quiet; the signal is still there when the scan comes back.
+    rec.on_post = [](int msg) {
+        if (msg == UM_SHOW_MEMORY && memory_channel == 2 && count[2] == 0) signal_sim = 5;
+        if (msg == UM_PRIORITY_MARK) {
+            signal_sim = 0;
+            priority_interval = 60000;
+        }
+        if (msg == UM_PRIORITY_CLEAR && prior_flag == 0 && count[2] == 1) signal_sim = 5;
+    };
+    // The stop comes while the break on channel 2 goes on.
+    EXPECT_EQ(run_scan(3), (std::vector<int>{2, 8, 2}));
+    EXPECT_EQ(count[2], 1u);
+    EXPECT_EQ(count[8], 0u);
+    EXPECT_EQ(rec.count(UM_SHOW_TABLES), 1);
+    EXPECT_EQ(rec.count(UM_PRIORITY_MARK), 1);
+    EXPECT_EQ(signal_strength, 5); // stopped without a reset
+    std::string log = read_whole_file(logfiledlg.name);
+    EXPECT_NE(log.find("ch=0002"), std::string::npos); // written when the visit began
+    EXPECT_EQ(log.find("ch=0008"), std::string::npos);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+}
+
+TEST_F(ScanMode, BreakOnARadioChannelMirrorsItIntoItsEntry)
+{
+    memory_select = 0;
+    minmemory = 1;
+    maxmemory = 5;
+    memory_channel = 3;
+    vfo_freq = 14652000;
+    vfo_mode = 3;
+    store_memory(); // radio channel 3
+    set_channel(3, 15000000, CF_VALID | CF_DELAY, 1);
+    count[3] = 7;
+    rec.on_post = [](int msg) {
+        if (msg == UM_SHOW_MEMORY && memory_channel == 3) signal_sim = 5;
+    };
+    EXPECT_EQ(run_scan(1), (std::vector<int>{3}));
+    EXPECT_EQ(frequency[3], 14652000u);
+    EXPECT_EQ(modulation[3], 3);
+    EXPECT_EQ(c_flags[3], CF_VALID);
+    EXPECT_EQ(count[3], 1u);
+    EXPECT_EQ(listen_freq, 14652000u);
 }

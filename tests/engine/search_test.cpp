@@ -24,7 +24,6 @@ protected:
         min_freq = 1000;
         max_freq = 1100;
     }
-    void TearDown() override { scan_mode_ndx = MODE_MANUAL; }
     std::vector<uint32_t> run_search(size_t tunings)
     {
         std::vector<uint32_t> tuned;

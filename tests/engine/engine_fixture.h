@@ -33,6 +33,8 @@ protected:
 
     void SetUp() override
     {
+        rec.on_post = nullptr; // a test that starts over drops its hooks and records
+        rec.clear();
         svc_heap_create();
         init_state_values();
         init_radio_slots();

@@ -97,7 +97,7 @@ protected:
     // Ends the signal when the n-th `msg` is posted.
     void drop_signal_at(int msg, int n = 1)
     {
-        rec.on_post = [this, msg, n, seen = 0](int m) mutable {
+        rec.on_post = [msg, n, seen = 0](int m) mutable {
             if (m == msg && ++seen == n) signal_sim = 0;
         };
     }

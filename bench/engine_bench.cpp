@@ -157,10 +157,9 @@ void BM_ListenHeldSignal(benchmark::State& state)
         auto dropped = Clock::now();
         signal_sim = 0;
         while (Clock::time_point(Clock::duration(port.last_signal.load())) < dropped) os_sleep(1);
-        squelch_ms =
-            std::chrono::duration<double, std::milli>(Clock::time_point(Clock::duration(port.last_signal.load())) -
-                                                      dropped)
-                .count();
+        squelch_ms = std::chrono::duration<double, std::milli>(
+                         Clock::time_point(Clock::duration(port.last_signal.load())) - dropped)
+                         .count();
         stop_mode_thread();
     }
     os_timer_stop(second);

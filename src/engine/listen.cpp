@@ -29,9 +29,15 @@ void timed_signal_check()
     signal_check();
 }
 
-void post_main(int msg) { window_port().post(Window::Main, msg); }
+void post_main(int msg)
+{
+    window_port().post(Window::Main, msg);
+}
 
-bool resume_applies(int ch) { return resume_on || (flags_of(ch) & CF_RESUME); }
+bool resume_applies(int ch)
+{
+    return resume_on || (flags_of(ch) & CF_RESUME);
+}
 
 void listen_to_vfo()
 {
@@ -87,7 +93,8 @@ bool begin_break(int search)
         }
         memory_channel = ch;
         listen_to_vfo();
-    } else {
+    }
+    else {
         int ch = memory_channel;
         if (memory_select)
             get_vfo_freq();
@@ -107,10 +114,10 @@ void follow_tuning(int search)
         if (vfo_freq == listen_freq && vfo_mode == listen_mode && vfo_ant == listen_ant) return;
         set_vfo_freq();
         listen_to_vfo();
-    } else if (memory_select) {
+    }
+    else if (memory_select) {
         int ch = memory_channel;
-        if (frequency_of(ch) == listen_freq && modulation_of(ch) == listen_mode && antenna_of(ch) == listen_ant)
-            return;
+        if (frequency_of(ch) == listen_freq && modulation_of(ch) == listen_mode && antenna_of(ch) == listen_ant) return;
         vfo_freq = frequency_of(ch);
         vfo_mode = modulation_of(ch);
         vfo_ant = antenna_of(ch);
@@ -145,7 +152,8 @@ bool listen_pass(int search, int& result)
             result = LISTEN_INVALID;
             return true;
         }
-    } else {
+    }
+    else {
         follow_tuning(search);
     }
     int ch = memory_channel;
@@ -229,7 +237,7 @@ bool dwell_goes_on()
 void listen_pace(EventSem& wake)
 {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(last_check + std::chrono::milliseconds(LISTEN_PACE_MS) -
-                                                              Clock::now());
+                                                             Clock::now());
     if (left.count() > 0) wake.wait(int32_t(left.count()));
 }
 

@@ -12,11 +12,20 @@
 
 namespace {
 
-void post_main(int msg) { window_port().post(Window::Main, msg); }
+void post_main(int msg)
+{
+    window_port().post(Window::Main, msg);
+}
 
-int step_of(int dir) { return dir ? 1 : -1; }
+int step_of(int dir)
+{
+    return dir ? 1 : -1;
+}
 
-bool channel_valid(int ch) { return flags_of(ch) & CF_VALID; }
+bool channel_valid(int ch)
+{
+    return flags_of(ch) & CF_VALID;
+}
 
 int scan_channel_valid_in_range()
 {
@@ -34,7 +43,8 @@ int scan_channel_valid_in_range()
         if (ch > top) {
             ch = low;
             ++wraps;
-        } else if (ch < low) {
+        }
+        else if (ch < low) {
             ch = top;
             ++wraps;
         }
@@ -201,7 +211,8 @@ bool scan_step(scan_run& run)
     if (tune_channel()) {
         run.untuned.tuned();
         if (!listen_channel()) return false;
-    } else {
+    }
+    else {
         run.untuned.idle();
     }
     if (check_priority(run)) {
@@ -216,9 +227,15 @@ bool scan_step(scan_run& run)
 
 } // namespace
 
-int scan_top() { return maxmemory < CHANNEL_COUNT - 1 ? int(maxmemory) : CHANNEL_COUNT - 1; }
+int scan_top()
+{
+    return maxmemory < CHANNEL_COUNT - 1 ? int(maxmemory) : CHANNEL_COUNT - 1;
+}
 
-int scan_channel_valid() { return bankmode ? scan_channel_valid_in_banks() : scan_channel_valid_in_range(); }
+int scan_channel_valid()
+{
+    return bankmode ? scan_channel_valid_in_banks() : scan_channel_valid_in_range();
+}
 
 void init_prior_timer()
 {

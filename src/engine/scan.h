@@ -23,11 +23,26 @@ extern Shared<int32_t> listen_ant;
 
 // Table bounds: a channel number outside 0..CHANNEL_COUNT-1 names no table
 // entry. It reads as an empty channel without CF_VALID and is never written.
-inline bool in_table(int ch) { return ch >= 0 && ch < CHANNEL_COUNT; }
-inline uint8_t flags_of(int ch) { return in_table(ch) ? c_flags[ch].load() : 0; }
-inline uint32_t frequency_of(int ch) { return in_table(ch) ? frequency[ch].load() : 0; }
-inline uint8_t modulation_of(int ch) { return in_table(ch) ? modulation[ch].load() : 0; }
-inline int32_t antenna_of(int ch) { return (flags_of(ch) & CF_ANTEN) ? 1 : 0; }
+inline bool in_table(int ch)
+{
+    return ch >= 0 && ch < CHANNEL_COUNT;
+}
+inline uint8_t flags_of(int ch)
+{
+    return in_table(ch) ? c_flags[ch].load() : 0;
+}
+inline uint32_t frequency_of(int ch)
+{
+    return in_table(ch) ? frequency[ch].load() : 0;
+}
+inline uint8_t modulation_of(int ch)
+{
+    return in_table(ch) ? modulation[ch].load() : 0;
+}
+inline int32_t antenna_of(int ch)
+{
+    return (flags_of(ch) & CF_ANTEN) ? 1 : 0;
+}
 
 // The highest channel SCAN visits: maxmemory, at most CHANNEL_COUNT - 1.
 int scan_top();

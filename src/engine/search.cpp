@@ -11,7 +11,10 @@
 
 namespace {
 
-void post_main(int msg) { window_port().post(Window::Main, msg); }
+void post_main(int msg)
+{
+    window_port().post(Window::Main, msg);
+}
 
 void load_vfo_from_bank(int b)
 {
@@ -90,7 +93,8 @@ bool search_step(search_run& run)
     }
     if (search_locked_out(vfo_freq)) {
         run.locked.idle();
-    } else {
+    }
+    else {
         run.locked.tuned();
         post_main(UM_SHOW_VFO);
         set_vfo_freq();

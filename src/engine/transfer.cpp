@@ -14,7 +14,10 @@ manual_pauses manual_timing;
 
 namespace {
 
-void post_main(int msg) { window_port().post(Window::Main, msg); }
+void post_main(int msg)
+{
+    window_port().post(Window::Main, msg);
+}
 
 // Copies radio channel `ch` into its (emptied) table entry. A read the radio
 // did not answer brings no frequency (RR_FREQ) and leaves the entry empty,

@@ -110,7 +110,7 @@ TEST_F(ScanChannelValid, BanksOutsideTheMemoryRangeArePassedOver)
     bankmode = 1;
     minmemory = 1;
     maxmemory = 99;
-    scan_bank_range(0, 200, 300); // beyond the radio's channels
+    scan_bank_range(0, 200, 300);     // beyond the radio's channels
     scan_bank_range(1, 20000, 20010); // beyond the tables
     scan_bank_range(2, -10, -1);
     scan_bank_range(3, 5, 10);
@@ -315,7 +315,8 @@ TEST_F(ScanMode, SignalReturningWithinTheDelayIsASecondBreak)
         if (delay) {
             EXPECT_EQ(count[3], 2u);
             EXPECT_EQ(count[4], 0u);
-        } else { // scan_speed 0: the scan had moved on when it came back
+        }
+        else { // scan_speed 0: the scan had moved on when it came back
             EXPECT_EQ(count[3], 1u);
             EXPECT_EQ(count[4], 1u);
         }

@@ -116,7 +116,7 @@ struct scan_run {
     idle_steps untuned; // valid channels without a frequency in a row
 };
 
-// Step 2 of a scan step: false when no valid channel is left.
+// Chooses the channel of this step: false when no valid channel is left.
 bool choose_channel()
 {
     if (prior_flag == 0) {

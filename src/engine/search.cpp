@@ -49,7 +49,8 @@ bool next_search_bank(int& passes, bool& bank_changed)
     return true;
 }
 
-// The bank sets the direction: downward unless its start is below its end.
+// True when vfo_freq lies in bank b. The bank sets the direction: downward
+// unless its start is below its end.
 bool vfo_in_bank(int b)
 {
     uint32_t start = searchlog[b].start, end = searchlog[b].end, f = vfo_freq;

@@ -145,7 +145,7 @@ void init_radio(int slot)
     memory_channel = radio_memory_min;
 
     serial_req(SREQ_OPEN, nullptr, 0, 0);
-    os_start_thread(start_radio);
+    start_radio_thread();
 
     WindowPort& port = window_port();
     int com = radio_com[s], baud_ndx = radio_baud[s];
@@ -179,4 +179,6 @@ void shutdown_program()
         os_sleep(32);
     }
     stop_radio();
+    os_timer_stop(squelch_handle);
+    squelch_handle = 0;
 }

@@ -140,7 +140,9 @@ bool ProfileStore::close()
     for (const auto& [k, v] : values_) {
         if (first || k.first != app) {
             app = k.first;
-            text += "[" + app + "]\n";
+            text += '[';
+            text += app;
+            text += "]\n";
             first = false;
         }
         text += "\"" + escape(k.second) + "\"=";

@@ -5,6 +5,7 @@
 #include "core/window_port.h"
 #include "files/actlog.h"
 #include "os/serial_device.h"
+#include "radio/icom.h"
 #include "radio/local.h"
 #include "radio/serial.h"
 
@@ -20,39 +21,39 @@ Shared<uint8_t> msr;
 // ORDER PROTOCOL: ICOM, KENWOOD, AOR3000, AOR8000, AOR2500, OPTOSCAN, LOCAL.
 // Until a protocol's driver is built its entries are LOCAL's.
 start_routine start_radio_routines[] = {
-    local_start, // icom_start
+    icom_start,
     local_start, // kenwood_start
     local_start, // aor3000_start
     local_start, // aor8000_start
     local_start, // aor2500_start
-    local_start, // opto_start
-    local_start,
+    opto_start,
+    local_start, // LOCAL
 };
 stop_routine stop_radio_routines[] = {
-    local_stop, // icom_stop
+    icom_stop,
     local_stop, // kenwood_stop
     local_stop, // aor3000_stop
     local_stop, // aor8000_stop
     local_stop, // aor2500_stop
-    local_stop, // opto_stop
-    local_stop,
+    opto_stop,
+    local_stop, // LOCAL
 };
 packet_routine read_radio_routines[] = {
-    local_packet, // icom_packet
+    icom_packet,
     local_packet, // kenwood_packet
     local_packet, // aor3000_packet
     local_packet, // aor8000_packet
     local_packet, // aor2500_packet
-    local_packet, // icom_packet (OPTOSCAN)
+    icom_packet,  // OPTOSCAN
     local_packet,
 };
 signal_routine signal_routines[] = {
-    nullptr, // icom_signal
+    icom_signal,
     nullptr, // kenwood_signal
     nullptr, // aor3000_signal
     nullptr, // aor8000_signal
     nullptr, // aor8000_signal (AOR2500)
-    nullptr, // opto_signal
+    opto_signal,
     nullptr, // LOCAL has none
 };
 static_assert(std::size(start_radio_routines) == PROTOCOL_COUNT);
@@ -177,12 +178,16 @@ void store_memory()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
-    case PROT_ICOM:     // icom_store
-    case PROT_KENWOOD:  // kenwood_store
-    case PROT_AOR3000:  // aor3000_store
-    case PROT_AOR8000:  // aor8000_store
-    case PROT_AOR2500:  // aor8000_store
-    case PROT_OPTOSCAN: // opto_store
+    case PROT_ICOM:
+        icom_store();
+        break;
+    case PROT_OPTOSCAN:
+        opto_store();
+        break;
+    case PROT_KENWOOD: // kenwood_store
+    case PROT_AOR3000: // aor3000_store
+    case PROT_AOR8000: // aor8000_store
+    case PROT_AOR2500: // aor8000_store
     default:
         local_store();
     }
@@ -193,12 +198,16 @@ void get_mem_info()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
-    case PROT_ICOM:     // icom_get_mem
-    case PROT_KENWOOD:  // kenwood_get_mem
-    case PROT_AOR3000:  // aor3000_get_mem
-    case PROT_AOR8000:  // aor8000_get_mem
-    case PROT_AOR2500:  // aor2500_get_mem
-    case PROT_OPTOSCAN: // opto_get_mem
+    case PROT_ICOM:
+        icom_get_mem();
+        break;
+    case PROT_OPTOSCAN:
+        opto_get_mem();
+        break;
+    case PROT_KENWOOD: // kenwood_get_mem
+    case PROT_AOR3000: // aor3000_get_mem
+    case PROT_AOR8000: // aor8000_get_mem
+    case PROT_AOR2500: // aor2500_get_mem
     default:
         local_get_mem();
     }
@@ -209,12 +218,16 @@ void select_mem_chan()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
-    case PROT_ICOM:     // icom_select_mem
-    case PROT_KENWOOD:  // kenwood_select_mem
-    case PROT_AOR3000:  // aor3000_select_mem
-    case PROT_AOR8000:  // aor8000_select_mem
-    case PROT_AOR2500:  // aor2500_select_mem
-    case PROT_OPTOSCAN: // opto_select_mem
+    case PROT_ICOM:
+        icom_select_mem();
+        break;
+    case PROT_OPTOSCAN:
+        opto_select_mem();
+        break;
+    case PROT_KENWOOD: // kenwood_select_mem
+    case PROT_AOR3000: // aor3000_select_mem
+    case PROT_AOR8000: // aor8000_select_mem
+    case PROT_AOR2500: // aor2500_select_mem
     default:
         local_select_mem();
     }
@@ -226,12 +239,14 @@ void select_vfo()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
-    case PROT_ICOM:     // icom_select_vfo
-    case PROT_KENWOOD:  // kenwood_select_vfo
-    case PROT_AOR3000:  // aor3000_select_vfo
-    case PROT_AOR8000:  // aor8000_select_vfo
-    case PROT_AOR2500:  // aor2500_select_vfo
-    case PROT_OPTOSCAN: // icom_select_vfo
+    case PROT_ICOM:
+    case PROT_OPTOSCAN:
+        icom_select_vfo();
+        break;
+    case PROT_KENWOOD: // kenwood_select_vfo
+    case PROT_AOR3000: // aor3000_select_vfo
+    case PROT_AOR8000: // aor8000_select_vfo
+    case PROT_AOR2500: // aor2500_select_vfo
     default:
         local_select_vfo();
     }
@@ -242,12 +257,14 @@ void get_vfo_freq()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
-    case PROT_ICOM:     // icom_get_vfo_freq
-    case PROT_KENWOOD:  // kenwood_get_vfo_freq
-    case PROT_AOR3000:  // aor3000_get_vfo_freq
-    case PROT_AOR8000:  // aor8000_get_vfo_freq
-    case PROT_AOR2500:  // aor2500_get_vfo_freq
-    case PROT_OPTOSCAN: // icom_get_vfo_freq
+    case PROT_ICOM:
+    case PROT_OPTOSCAN:
+        icom_get_vfo_freq();
+        break;
+    case PROT_KENWOOD: // kenwood_get_vfo_freq
+    case PROT_AOR3000: // aor3000_get_vfo_freq
+    case PROT_AOR8000: // aor8000_get_vfo_freq
+    case PROT_AOR2500: // aor2500_get_vfo_freq
     default:
         local_get_vfo_freq();
     }
@@ -258,12 +275,14 @@ void set_vfo_freq()
 {
     radio_return_data.flags = 0;
     switch (selected_protocol()) {
-    case PROT_ICOM:     // icom_set_vfo_freq
-    case PROT_KENWOOD:  // kenwood_set_vfo_freq
-    case PROT_AOR3000:  // aor3000_set_vfo_freq
-    case PROT_AOR8000:  // aor8000_set_vfo_freq
-    case PROT_AOR2500:  // aor2500_set_vfo_freq
-    case PROT_OPTOSCAN: // icom_set_vfo_freq
+    case PROT_ICOM:
+    case PROT_OPTOSCAN:
+        icom_set_vfo_freq();
+        break;
+    case PROT_KENWOOD: // kenwood_set_vfo_freq
+    case PROT_AOR3000: // aor3000_set_vfo_freq
+    case PROT_AOR8000: // aor8000_set_vfo_freq
+    case PROT_AOR2500: // aor2500_set_vfo_freq
     default:
         local_set_vfo_freq();
     }
@@ -328,19 +347,40 @@ void unsolicited(int flag)
     os_sleep(32);
 }
 
+namespace {
+
+void start_finished()
+{
+    StartsRunning& s = starts_running();
+    std::lock_guard lock(s.m);
+    --s.count;
+    s.cv.notify_all();
+}
+
+} // namespace
+
 void start_radio()
 {
+    start_radio_routines[selected_protocol()]();
+    signal_limit = 0;
+    signal_reset(1);
+}
+
+ThreadId start_radio_thread()
+{
+    // Counted before the thread exists, so a stop_radio that comes first
+    // still waits for this start.
     StartsRunning& s = starts_running();
     {
         std::lock_guard lock(s.m);
         ++s.count;
     }
-    start_radio_routines[selected_protocol()]();
-    signal_limit = 0;
-    signal_reset(1);
-    std::lock_guard lock(s.m);
-    --s.count;
-    s.cv.notify_all();
+    ThreadId id = os_start_thread([] {
+        start_radio();
+        start_finished();
+    });
+    if (id == 0) start_finished();
+    return id;
 }
 
 int stop_radio()

@@ -4,6 +4,7 @@
 
 #include "core/state.h"
 #include "os/shared.h"
+#include "os/thread.h"
 
 #include <cstdint>
 
@@ -36,8 +37,10 @@ void set_vfo_freq();
 void signal_check();
 void signal_reset(int flag);
 void unsolicited(int flag);
-// The body of the start_radio thread.
+// Starts the selected radio's driver (the body of the start thread).
 void start_radio();
+// Runs start_radio in a thread of its own; stop_radio waits for it.
+ThreadId start_radio_thread();
 // Waits for a start still in progress, then stops the driver; returns its result.
 int stop_radio();
 

@@ -291,7 +291,7 @@ TEST_F(RadioOps, StopWaitsForAStartInProgress)
         entered.post();
         release.wait();
     };
-    ThreadId starter = os_start_thread(start_radio);
+    ThreadId starter = start_radio_thread();
     ASSERT_TRUE(entered.wait(2000));
     std::atomic<bool> stopped{false};
     ThreadId stopper = os_start_thread([&] {

@@ -1,0 +1,223 @@
+// The simulated radio (tools/kestravo-radiosim), played against byte by
+// byte from the program's side of its pseudo-terminal, and against rigctl.
+#include "support/radiosim.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// FE FE to from body FD
+ByteString frame(uint8_t to, uint8_t from, const ByteString& body)
+{
+    ByteString f = {0xFE, 0xFE, to, from};
+    f.insert(f.end(), body.begin(), body.end());
+    f.push_back(0xFD);
+    return f;
+}
+
+ByteString cat(ByteString a, const ByteString& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// One exchange: what the program sends and all it gets back (echo included).
+struct Step {
+    const char* name;
+    ByteString send, expect;
+};
+
+// A command to radio `addr` from this program (00), echoed, and the radio's answer.
+Step ask(const char* name, uint8_t addr, const ByteString& body, const ByteString& answer)
+{
+    const ByteString cmd = frame(addr, 0x00, body);
+    return {name, cmd, answer.empty() ? cmd : cat(cmd, frame(0x00, addr, answer))};
+}
+
+const ByteString OK = {0xFB}, NG = {0xFA};
+const ByteString F145_5 = {0x00, 0x00, 0x50, 0x45, 0x01}; // 145.5 MHz
+const ByteString F432_1 = {0x00, 0x00, 0x10, 0x32, 0x04}; // 432.1 MHz
+const ByteString F146 = {0x00, 0x00, 0x00, 0x46, 0x01};   // 146 MHz
+const ByteString EMPTY = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+ByteString with(uint8_t cmd, const ByteString& data)
+{
+    return cat({cmd}, data);
+}
+
+class RadioSimTest : public ::testing::Test {
+protected:
+    bool start(const std::vector<std::string>& options)
+    {
+        std::string why;
+        if (!sim.start(options, why)) {
+            ADD_FAILURE() << why;
+            return false;
+        }
+        return true;
+    }
+    void run(const std::string& path, const std::vector<Step>& steps)
+    {
+        SerialClient line(path);
+        ASSERT_TRUE(line.is_open()) << path;
+        for (const auto& s : steps) {
+            line.send(s.send);
+            EXPECT_EQ(line.receive(s.expect.size()), s.expect) << s.name;
+        }
+        EXPECT_TRUE(line.receive(1, 100).empty()) << "bytes after the last step";
+    }
+
+    RadioSim sim;
+};
+
+} // namespace
+
+TEST_F(RadioSimTest, IcomReceiverTunesStoresAndClearsMemory)
+{
+    if (!start({"--channels", "2000", "--signal", "145.5=7"})) return;
+    const std::vector<Step> steps = {
+        ask("read frequency", 0x08, {0x03}, with(0x03, F145_5)),
+        ask("set frequency", 0x08, with(0x05, F432_1), OK),
+        ask("read it back", 0x08, {0x03}, with(0x03, F432_1)),
+        ask("set mode and filter", 0x08, {0x06, 0x05, 0x00}, OK),
+        ask("read mode", 0x08, {0x04}, {0x04, 0x05, 0x00}),
+        ask("set mode alone", 0x08, {0x06, 0x02}, OK),
+        ask("read mode alone", 0x08, {0x04}, {0x04, 0x02}),
+        ask("bad mode", 0x08, {0x06, 0x05, 0x09}, NG),
+        ask("select channel 123, high pair first", 0x08, {0x08, 0x01, 0x23}, OK),
+        ask("empty channel reads FF", 0x08, {0x03}, with(0x03, EMPTY)),
+        ask("transfer frequency: no answer", 0x08, with(0x00, F146), {}),
+        ask("write channel 123", 0x08, {0x09}, OK),
+        ask("select channel 23", 0x08, {0x08, 0x23}, OK),
+        ask("channel 23 stays empty", 0x08, {0x03}, with(0x03, EMPTY)),
+        ask("select channel 1234", 0x08, {0x08, 0x12, 0x34}, OK),
+        ask("channel 1234 stays empty", 0x08, {0x03}, with(0x03, EMPTY)),
+        ask("select channel 123 again", 0x08, {0x08, 0x01, 0x23}, OK),
+        ask("channel 123 holds it", 0x08, {0x03}, with(0x03, F146)),
+        ask("and the mode of an empty channel", 0x08, {0x04}, {0x04, 0x05}),
+        ask("clear channel 123", 0x08, {0x0B}, OK),
+        ask("cleared", 0x08, {0x03}, with(0x03, EMPTY)),
+        ask("channel past the memory", 0x08, {0x08, 0x20, 0x00}, NG),
+        ask("back to the VFO", 0x08, {0x07, 0x00}, OK),
+        ask("VFO kept 432.1", 0x08, {0x03}, with(0x03, F432_1)),
+        ask("tune the signal", 0x08, with(0x05, F145_5), OK),
+        ask("squelch open", 0x08, {0x15, 0x01}, {0x15, 0x01, 0x01}),
+        ask("meter, 7 of 12", 0x08, {0x15, 0x02}, {0x15, 0x02, 0x01, 0x49}),
+        ask("OptoScan command", 0x08, {0x7F, 0x02}, NG),
+        ask("unknown command", 0x08, {0x1A, 0x03}, NG),
+        {"another radio's frame: echo only", frame(0x10, 0x00, {0x03}), frame(0x10, 0x00, {0x03})},
+        {"noise, then a frame", cat({0x13, 0xFD}, frame(0x08, 0xE0, {0x03})),
+         cat(frame(0x08, 0xE0, {0x03}), frame(0xE0, 0x08, with(0x03, F145_5)))},
+    };
+    run(sim.path(), steps);
+}
+
+TEST_F(RadioSimTest, OptoScanNeedsRemoteAndReportsItsLevel)
+{
+    if (!start({"--protocol", "optoscan", "--signal", "145.5=7"})) return;
+    const std::vector<Step> steps = {
+        ask("local: refused", 0x88, {0x03}, NG),
+        ask("remote on", 0x88, {0x7F, 0x02}, OK),
+        ask("read frequency", 0x88, {0x03}, with(0x03, F145_5)),
+        ask("squelch open", 0x88, {0x15, 0x01}, {0x15, 0x01, 0x01}),
+        ask("level 7 as 65", 0x88, {0x15, 0x02}, {0x15, 0x02, 0x00, 0x65}),
+        ask("no memory", 0x88, {0x08, 0x05}, NG),
+        ask("tune off the signal", 0x88, with(0x05, F146), OK),
+        ask("squelch closed", 0x88, {0x15, 0x01}, {0x15, 0x01, 0x00}),
+        ask("no level", 0x88, {0x15, 0x02}, {0x15, 0x02, 0x02, 0x55}),
+        ask("remote off", 0x88, {0x7F, 0x01}, OK),
+    };
+    run(sim.path(), steps);
+    EXPECT_TRUE(sim.wait_for_line("remote on"));
+    EXPECT_TRUE(sim.wait_for_line("remote off"));
+}
+
+TEST_F(RadioSimTest, InjectedFaultsAndOtherAddresses)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<Step> steps;
+    } cases[] = {
+        {{"--ng", "2"},
+         {ask("first NG", 0x08, {0x03}, NG), ask("second NG", 0x08, {0x03}, NG),
+          ask("then the answer", 0x08, {0x03}, with(0x03, F145_5))}},
+        {{"--ng", "all"}, {ask("NG", 0x08, {0x03}, NG), ask("still NG", 0x08, {0x04}, NG)}},
+        {{"--drop", "100"}, {ask("echo only", 0x08, {0x03}, {}), ask("echo only again", 0x08, {0x04}, {})}},
+        {{"--silent"}, {{"nothing at all", frame(0x08, 0x00, {0x03}), {}}}},
+        {{"--no-echo"}, {{"answer only", frame(0x08, 0x00, {0x03}), frame(0x00, 0x08, with(0x03, F145_5))}}},
+        {{"--address", "5A"}, {ask("own address", 0x5A, {0x06, 0x03}, OK), ask("not 08", 0x08, {0x03}, {})}},
+    };
+    for (const auto& c : cases) {
+        RadioSim one;
+        std::string why;
+        ASSERT_TRUE(one.start(c.options, why)) << why;
+        SCOPED_TRACE(c.options[0]);
+        run(one.path(), c.steps);
+    }
+}
+
+TEST_F(RadioSimTest, PreloadLinkAndKnob)
+{
+    TempDir dir;
+    write_whole_file(dir.path("radio.frq"), "* memory of the simulated radio\n"
+                                            "BANKMODE\n"
+                                            "005 0145.50000 FM 00003 00010 S05 TSTAMP 000000000 VALID\n"
+                                            "123 0432.10000 AM\n"
+                                            "124 0432.10000 WOBBLE\n"
+                                            "20000 0100.00000 FM\n");
+    const std::string link = dir.path("radio");
+    if (!start({"--channels", "200", "--memory", dir.path("radio.frq"), "--link", link})) return;
+    SerialClient line(link);
+    ASSERT_TRUE(line.is_open());
+    const std::vector<Step> steps = {
+        ask("select 5", 0x08, {0x08, 0x05}, OK),
+        ask("preloaded frequency", 0x08, {0x03}, with(0x03, F145_5)),
+        ask("FM as the program sends it", 0x08, {0x04}, {0x04, 0x05, 0x02}),
+        ask("select 123", 0x08, {0x08, 0x01, 0x23}, OK),
+        ask("preloaded 432.1", 0x08, {0x03}, with(0x03, F432_1)),
+        ask("AM", 0x08, {0x04}, {0x04, 0x02}),
+        ask("select 124", 0x08, {0x08, 0x01, 0x24}, OK),
+        ask("unknown modulation: left empty", 0x08, {0x03}, with(0x03, EMPTY)),
+    };
+    for (const auto& s : steps) {
+        line.send(s.send);
+        EXPECT_EQ(line.receive(s.expect.size()), s.expect) << s.name;
+    }
+    sim.command("tune 146");
+    EXPECT_EQ(line.receive(11), frame(0x00, 0x08, with(0x00, F146))) << "report of the knob";
+    EXPECT_TRUE(sim.wait_for_line("tuned to 146.00000 MHz"));
+    EXPECT_TRUE(sim.wait_for_line("radio.frq:5: unknown modulation WOBBLE"));
+    EXPECT_TRUE(sim.wait_for_line("radio.frq:6: channel out of range"));
+}
+
+TEST_F(RadioSimTest, RigctlSetsAndGetsFrequencyAndModeAsOnAnIcomReceiver)
+{
+    int status;
+    if (run_command("command -v rigctl", status).empty() || status != 0)
+        GTEST_SKIP() << "rigctl (Debian package libhamlib-utils) is not installed";
+    if (!start({})) return;
+    // IC-R7000 (hamlib model 3040): bus address 08, five-byte frequencies.
+    // Each get runs in a fresh rigctl, so it asks the radio, not a cache.
+    const std::string rig = "rigctl -m 3040 -r " + sim.path() + " ";
+    struct Case {
+        const char* set;
+        const char* get;
+        const char* expect;
+    } cases[] = {
+        {"F 432100000", "f", "432100000\n"},
+        {"M FM 0", "m", "FM\n"},
+        {"M AM 0", "m", "AM\n"},
+        {"M USB 0", "m", "USB\n"},
+        {"F 145512500", "f", "145512500\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out = run_command(rig + c.set, status);
+        EXPECT_EQ(status, 0) << c.set << ": " << out;
+        out = run_command(rig + c.get, status);
+        EXPECT_EQ(status, 0) << c.get << ": " << out;
+        EXPECT_EQ(out.substr(0, std::string(c.expect).size()), c.expect) << c.set << " / " << c.get;
+    }
+}

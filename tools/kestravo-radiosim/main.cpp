@@ -1,0 +1,178 @@
+// kestravo-radiosim: a simulated ICOM receiver or OptoScan on a
+// pseudo-terminal, for trying the program and for its tests without a radio.
+#include "civ_radio.h"
+#include "core/freqtext.h"
+#include "memory_file.h"
+#include "options.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t stop_requested = 0;
+void on_stop_signal(int)
+{
+    stop_requested = 1;
+}
+
+bool write_all(int fd, const byte_string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Replaces an old symbolic link, never a file.
+bool make_link(const std::string& link, const char* target)
+{
+    struct stat st;
+    if (lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "kestravo-radiosim: %s exists and is not a symbolic link\n", link.c_str());
+            return false;
+        }
+        unlink(link.c_str());
+    }
+    if (symlink(target, link.c_str()) != 0) {
+        std::fprintf(stderr, "kestravo-radiosim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void remove_link(const std::string& link, const char* target)
+{
+    char buf[512];
+    const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return;
+    buf[n] = '\0';
+    if (std::strcmp(buf, target) == 0) unlink(link.c_str());
+}
+
+void print_events(civ_radio& radio)
+{
+    for (const auto& e : radio.take_events()) std::printf("%s\n", e.c_str());
+}
+
+// One line of standard input; false for "quit".
+bool stdin_command(const std::string& line, civ_radio& radio, int master)
+{
+    char word[16] = "", arg[64] = "";
+    if (std::sscanf(line.c_str(), "%15s %63s", word, arg) < 1) return true;
+    if (std::strcmp(word, "quit") == 0) return false;
+    if (std::strcmp(word, "tune") == 0 && arg[0] != '\0') {
+        write_all(master, radio.tune(uint64_t(str_to_freq(arg)) * 10));
+    }
+    else {
+        std::fprintf(stderr, "kestravo-radiosim: commands are \"tune MHZ\" and \"quit\"\n");
+    }
+    return true;
+}
+
+struct stdin_reader {
+    bool open = true;
+    std::string partial;
+
+    // Runs the complete lines read; false when one of them was "quit".
+    bool read(civ_radio& radio, int master)
+    {
+        char buf[256];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            open = n < 0 && errno == EINTR;
+            return true;
+        }
+        partial.append(buf, size_t(n));
+        for (size_t nl; (nl = partial.find('\n')) != std::string::npos;) {
+            const std::string line = partial.substr(0, nl);
+            partial.erase(0, nl + 1);
+            if (!stdin_command(line, radio, master)) return false;
+        }
+        return true;
+    }
+};
+
+void serve(civ_radio& radio, int master, const sigset_t& wait_mask)
+{
+    stdin_reader input;
+    uint8_t buf[512];
+    while (!stop_requested) {
+        pollfd fds[2] = {{master, POLLIN, 0}, {input.open ? STDIN_FILENO : -1, POLLIN, 0}};
+        if (ppoll(fds, 2, nullptr, &wait_mask) < 0) {
+            if (errno == EINTR) continue;
+            std::perror("kestravo-radiosim: poll");
+            return;
+        }
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) write_all(master, radio.receive(buf, size_t(n)));
+        }
+        if ((fds[1].revents & (POLLIN | POLLHUP)) && !input.read(radio, master)) return;
+        print_events(radio);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    sim_options options;
+    std::string error;
+    bool help;
+    if (!parse_options(argc, argv, options, error, help)) {
+        std::fprintf(help ? stdout : stderr, "%s%s", help ? "" : "kestravo-radiosim: ", error.c_str());
+        return help ? 0 : 2;
+    }
+    std::vector<radio_setting> memory(size_t(options.channels));
+    std::vector<std::string> warnings;
+    if (!options.memory_file.empty() && !load_memory(options.memory_file, memory, warnings)) {
+        std::fprintf(stderr, "kestravo-radiosim: cannot read %s\n", options.memory_file.c_str());
+        return 2;
+    }
+    for (const auto& w : warnings) std::fprintf(stderr, "kestravo-radiosim: %s\n", w.c_str());
+
+    int master, slave;
+    char name[256];
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&master, &slave, name, &raw, nullptr) != 0) {
+        std::perror("kestravo-radiosim: openpty");
+        return 1;
+    }
+    // The slave stays open here too, so the terminal lives between the
+    // program's sessions.
+    if (!options.link.empty() && !make_link(options.link, name)) return 1;
+
+    sigset_t stops, wait_mask;
+    sigemptyset(&stops);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&stops, s);
+        std::signal(s, on_stop_signal);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    sigprocmask(SIG_BLOCK, &stops, &wait_mask);
+
+    std::printf("%s\n", name);
+    civ_radio radio(options, std::move(memory));
+    serve(radio, master, wait_mask);
+
+    if (!options.link.empty()) remove_link(options.link, name);
+    close(slave);
+    close(master);
+    return 0;
+}

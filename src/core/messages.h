@@ -70,3 +70,6 @@ constexpr int CTL_MEMORY_CHANNEL = 122;
 constexpr int CTL_BANKS_ON = 240;
 constexpr int LN_SELECT = 1;        // list notification code: an item was selected
 constexpr int DBASE_NAME_GIVEN = 3; // high half of mp2 of CMD_NEW_DBASE: skip the file dialog
+
+// Controls of the bank views.
+constexpr int CTL_SEARCH_BANK_VALID = 271; // search bank view "Vld" check box

@@ -129,6 +129,7 @@ TEST_F(Startup, SlotNineSelectsSlotZeroAndOptoscanDisablesTransfers)
 
 TEST_F(Startup, ModeThreadStartsAndStops)
 {
+    init_scan_data(CHANNEL_COUNT); // the scan reads the channel tables
     start_mode_thread(MODE_SCAN);
     EXPECT_EQ(scan_mode_ndx, MODE_SCAN);
     EXPECT_EQ(die_flag[MODE_SCAN], 0);

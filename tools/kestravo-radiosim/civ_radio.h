@@ -3,33 +3,24 @@
 #pragma once
 
 #include "options.h"
+#include "sim_radio.h"
 
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
-using byte_string = std::vector<uint8_t>;
-
-// What the radio is tuned to, or what a memory channel holds.
-struct radio_setting {
-    uint64_t hz = 0;
-    byte_string mode = {0x05}; // mode byte and optional filter byte, as set
-    uint8_t attenuator = 0x00; // 00 off, else dB as BCD
-    bool empty = true;         // a memory channel never written
-};
-
-class civ_radio {
+class civ_radio : public sim_radio {
 public:
     civ_radio(const sim_options& options, std::vector<radio_setting> memory);
 
     // Bytes from the line; returns the bytes the radio (and the bus echo)
     // put on the line in answer.
-    byte_string receive(const uint8_t* data, size_t count);
+    byte_string receive(const uint8_t* data, size_t count) override;
     // Turns the knob: the radio reports the new frequency on the bus.
-    byte_string tune(uint64_t hz);
+    byte_string tune(uint64_t hz) override;
     // Lines of what happened since the last call (remote on, memory written...).
-    std::vector<std::string> take_events();
+    std::vector<std::string> take_events() override;
 
 private:
     byte_string frame_done(const byte_string& frame);

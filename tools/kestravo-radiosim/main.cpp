@@ -1,9 +1,10 @@
-// kestravo-radiosim: a simulated ICOM receiver or OptoScan on a
-// pseudo-terminal, for trying the program and for its tests without a radio.
-#include "civ_radio.h"
+// kestravo-radiosim: a simulated receiver (ICOM, OptoScan, Kenwood, AOR
+// AR8000, AR2500 or AR3000) on a pseudo-terminal, for trying the program and
+// for its tests without a radio.
 #include "core/freqtext.h"
 #include "memory_file.h"
 #include "options.h"
+#include "sim_radio.h"
 
 #include <cerrno>
 #include <csignal>
@@ -63,13 +64,13 @@ void remove_link(const std::string& link, const char* target)
     if (std::strcmp(buf, target) == 0) unlink(link.c_str());
 }
 
-void print_events(civ_radio& radio)
+void print_events(sim_radio& radio)
 {
     for (const auto& e : radio.take_events()) std::printf("%s\n", e.c_str());
 }
 
 // One line of standard input; false for "quit".
-bool stdin_command(const std::string& line, civ_radio& radio, int master)
+bool stdin_command(const std::string& line, sim_radio& radio, int master)
 {
     char word[16] = "", arg[64] = "";
     if (std::sscanf(line.c_str(), "%15s %63s", word, arg) < 1) return true;
@@ -88,7 +89,7 @@ struct stdin_reader {
     std::string partial;
 
     // Runs the complete lines read; false when one of them was "quit".
-    bool read(civ_radio& radio, int master)
+    bool read(sim_radio& radio, int master)
     {
         char buf[256];
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
@@ -106,7 +107,7 @@ struct stdin_reader {
     }
 };
 
-void serve(civ_radio& radio, int master, const sigset_t& wait_mask)
+void serve(sim_radio& radio, int master, const sigset_t& wait_mask)
 {
     stdin_reader input;
     uint8_t buf[512];
@@ -168,8 +169,8 @@ int main(int argc, char** argv)
     sigprocmask(SIG_BLOCK, &stops, &wait_mask);
 
     std::printf("%s\n", name);
-    civ_radio radio(options, std::move(memory));
-    serve(radio, master, wait_mask);
+    const std::unique_ptr<sim_radio> radio = make_radio(options, std::move(memory));
+    serve(*radio, master, wait_mask);
 
     if (!options.link.empty()) remove_link(options.link, name);
     close(slave);

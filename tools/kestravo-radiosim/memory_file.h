@@ -1,7 +1,7 @@
 // Preloading the simulated radio's memory from a frequency file.
 #pragma once
 
-#include "civ_radio.h"
+#include "sim_radio.h"
 
 #include <string>
 #include <vector>

@@ -12,23 +12,25 @@ const char usage[] = R"(Usage: kestravo-radiosim [OPTION]...
 A simulated receiver on a pseudo-terminal. Prints the terminal's path on the
 first line of its output, then what happens to the radio.
 
-  --protocol icom|optoscan  command set (default icom)
-  --address HEX             bus address (default 08, OptoScan 88)
+  --protocol NAME           command set: icom (the default), optoscan, kenwood,
+                            aor8000, aor2500 or aor3000
+  --address HEX             CI-V bus address (default 08, OptoScan 88)
   --channels N              memory channels 0..N-1 (default 100, at most 10000)
   --memory FILE             preload memory from the channel lines of a
                             frequency file ("005 0145.50000 FM ...")
   --signal MHZ[-MHZ]=LEVEL  a signal of LEVEL (1..12) on a frequency or range;
                             repeat for more
   --link PATH               make PATH a symbolic link to the terminal
-  --no-echo                 do not repeat received frames
+  --no-echo                 CI-V: do not repeat received frames
   --drop PERCENT            leave this share of commands unanswered
   --seed N                  seed for --drop (default 1)
-  --ng COUNT|all            answer NG (FA) to the next COUNT commands, or all
+  --ng COUNT|all            answer the next COUNT commands, or all, with the
+                            radio's error (CI-V NG, Kenwood "?;", AOR "?")
   --silent                  answer nothing, not even the echo
   --verbose                 print every frame received and sent
 
-Lines on standard input: "tune MHZ" retunes the radio as its knob would and
-reports the new frequency on the bus; "quit" ends the simulator.
+Lines on standard input: "tune MHZ" retunes the radio as its knob would (a
+CI-V radio reports the new frequency on the bus); "quit" ends the simulator.
 )";
 
 bool to_long(const char* text, int base, long low, long high, long& out)
@@ -58,6 +60,22 @@ bool parse_signal(const char* text, signal_entry& out)
     out.high = str_to_freq(high.c_str());
     out.level = int(level);
     return out.low <= out.high;
+}
+
+bool parse_protocol(const char* name, sim_protocol& out)
+{
+    static const struct {
+        const char* name;
+        sim_protocol protocol;
+    } names[] = {{"icom", sim_protocol::icom},       {"optoscan", sim_protocol::optoscan},
+                 {"kenwood", sim_protocol::kenwood}, {"aor8000", sim_protocol::aor8000},
+                 {"aor2500", sim_protocol::aor2500}, {"aor3000", sim_protocol::aor3000}};
+    for (const auto& n : names) {
+        if (std::strcmp(name, n.name) != 0) continue;
+        out = n.protocol;
+        return true;
+    }
+    return false;
 }
 
 struct parser {
@@ -95,12 +113,7 @@ bool parse_one(parser& p, sim_options& out)
         const char* v = p.value();
         if (v == nullptr) return false;
         if (opt == "--protocol") {
-            if (std::strcmp(v, "icom") == 0)
-                out.protocol = sim_protocol::icom;
-            else if (std::strcmp(v, "optoscan") == 0)
-                out.protocol = sim_protocol::optoscan;
-            else
-                return p.bad(v);
+            if (!parse_protocol(v, out.protocol)) return p.bad(v);
         }
         else if (opt == "--address") {
             if (!to_long(v, 16, 1, 0xFB, n)) return p.bad(v);

@@ -12,7 +12,7 @@ struct signal_entry {
     int level;
 };
 
-enum class sim_protocol { icom, optoscan };
+enum class sim_protocol { icom, optoscan, kenwood, aor8000, aor2500, aor3000 };
 
 struct sim_options {
     sim_protocol protocol = sim_protocol::icom;
@@ -21,9 +21,9 @@ struct sim_options {
     std::string memory_file; // frequency file whose channel lines preload the memory
     std::vector<signal_entry> plan;
     std::string link;     // symbolic link to the pseudo-terminal
-    bool echo = true;     // repeat every frame received, as a CI-V bus does
+    bool echo = true;     // CI-V: repeat every frame received, as the bus does
     int drop_percent = 0; // share of commands left unanswered
-    long ng_count = 0;    // answer NG to this many commands; -1: to all
+    long ng_count = 0;    // answer "not understood" to this many commands; -1: to all
     bool silent = false;  // no echo, no answer
     unsigned seed = 1;    // for the dropped share
     bool verbose = false; // print every frame

@@ -1,0 +1,35 @@
+// A simulated receiver as the serial line sees it: bytes in, bytes out.
+// Each protocol's radio implements it; main.cpp runs whichever the options
+// name on the pseudo-terminal.
+#pragma once
+
+#include "options.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+using byte_string = std::vector<uint8_t>;
+
+// What the radio is tuned to, or what a memory channel holds.
+struct radio_setting {
+    uint64_t hz = 0;
+    byte_string mode = {0x05}; // CI-V mode byte and optional filter byte, as set
+    uint8_t attenuator = 0x00; // 00 off, else dB as BCD
+    bool empty = true;         // a memory channel never written
+};
+
+class sim_radio {
+public:
+    virtual ~sim_radio() = default;
+    // Bytes from the line; returns the bytes the radio puts on the line in answer.
+    virtual byte_string receive(const uint8_t* data, size_t count) = 0;
+    // Turns the knob; returns what the radio reports of it on the line, if anything.
+    virtual byte_string tune(uint64_t hz) = 0;
+    // Lines of what happened since the last call (memory written...).
+    virtual std::vector<std::string> take_events() = 0;
+};
+
+// The radio of options.protocol with its memory preloaded.
+std::unique_ptr<sim_radio> make_radio(const sim_options& options, std::vector<radio_setting> memory);

@@ -231,7 +231,8 @@ void select_radio(const Options& o)
         if (!o.port.empty()) setenv("KESTRAVO_COM1", o.port.c_str(), 1);
         if (o.baud_ndx) radio_baud[slot] = uint16_t(*o.baud_ndx);
         if (o.address) radio_txadr[slot] = uint16_t(*o.address);
-    } else {
+    }
+    else {
         std::error_code ec;
         if (!o.profile.empty() && !std::filesystem::exists(o.profile, ec))
             throw UsageError{"there is no profile " + o.profile};
@@ -321,6 +322,16 @@ void listen(double seconds)
     }
 }
 
+// The AR8000 and AR2500 write a channel from the computer's channel table,
+// the other radios from the VFO: the table entry gets the channel too.
+void put_in_table(const Action& a)
+{
+    init_scan_data(CHANNEL_COUNT);
+    frequency[a.channel] = a.freq;
+    modulation[a.channel] = a.mode;
+    c_flags[a.channel] = a.freq != 0 ? CF_VALID : 0;
+}
+
 int run_action(const Action& a)
 {
     switch (a.kind) {
@@ -341,6 +352,7 @@ int run_action(const Action& a)
         vfo_freq = a.freq;
         vfo_mode = a.mode;
         vfo_ant = 0;
+        put_in_table(a);
         store_memory();
         return print_or_fail(comm_lost == 0, channel_text(a.channel), "store");
     case Action::Signal:
@@ -388,7 +400,8 @@ int main(int argc, char** argv)
     int rc;
     try {
         rc = run(parse(argc, argv), port);
-    } catch (const UsageError& e) {
+    }
+    catch (const UsageError& e) {
         std::fprintf(stderr, "kestravo-radio: %s\nTry kestravo-radio --help.\n", e.text.c_str());
         rc = EXIT_USAGE;
     }

@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
+#include "support/end_to_end.h"
 #include "support/packet_feed.h"
 #include "support/radio_link.h"
 #include "support/recorder.h"
@@ -248,4 +249,30 @@ TEST_F(Aor3000Radio, StatusAndSignal)
         EXPECT_EQ(peer.finish(), no_errors);
         EXPECT_EQ(signal_strength, 7);
     }
+}
+
+// ---- end to end: kestravo-radio against kestravo-radiosim ----
+
+namespace {
+
+class Aor3000EndToEnd : public EndToEnd {};
+
+} // namespace
+
+TEST_F(Aor3000EndToEnd, TuneReadStoreAndSignal)
+{
+    start({"--protocol", "aor3000", "--channels", "400", "--signal", "146.52=7"});
+    const std::string aor = "--protocol aor3000 --port " + sim.path() + " ";
+    EXPECT_EQ(radio(aor + "set-freq 162.55 AM"), "0162.55000 AM\n");
+    EXPECT_EQ(radio(aor + "get-freq"), "0162.55000 AM\n");
+    EXPECT_EQ(radio(aor + "set-freq 146.52 FMw"), "0146.52000 FMw\n");
+    EXPECT_EQ(radio(aor + "get-freq"), "0146.52000 FMw\n");
+
+    const std::string software = "--profile " + profile(PROT_AOR3000, 399, 1) + " --slot 3 ";
+    EXPECT_EQ(radio(software + "signal"), "7\n");
+
+    EXPECT_EQ(radio(aor + "store-mem 123 433.925 USB"), "0123 0433.92500 USB\n");
+    EXPECT_EQ(radio(aor + "read-mem 123"), "0123 0433.92500 USB\n");
+    EXPECT_EQ(radio(aor + "read-mem 124"), "0124 empty\n");
+    EXPECT_TRUE(sim.wait_for_line("memory 123 written: 433.92500 MHz mode U"));
 }

@@ -6,6 +6,7 @@
 #include "os/serial_device.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
+#include "support/end_to_end.h"
 #include "support/radio_link.h"
 #include "support/radiosim.h"
 #include "support/temp_dir.h"
@@ -565,50 +566,7 @@ TEST_F(OptoLink, NoMemoryCommands)
 
 namespace {
 
-class IcomEndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        tool = built_tool("kestravo-radio");
-        ASSERT_FALSE(tool.empty()) << "kestravo-radio not found through KESTRAVO_BUILD_DIR";
-    }
-    void start(const std::vector<std::string>& options)
-    {
-        std::string why;
-        ASSERT_TRUE(sim.start(options, why)) << why;
-    }
-    // One run of the tool on the simulator's port; its output, or the exit
-    // status when that is not 0.
-    std::string radio(const std::string& args)
-    {
-        int status;
-        std::string out = run_command("KESTRAVO_COM1=" + sim.path() + " " + tool + " " + args, status);
-        return status == 0 ? out : out + "exit status " + std::to_string(status);
-    }
-    // A profile whose radio slot `slot` (0..7) is on port 1 with channels up
-    // to `last_channel` and this signal detection.
-    std::string profile(int slot, int last_channel, int detection)
-    {
-        init_state_values();
-        init_radio_slots();
-        radio_select = uint16_t(slot);
-        radio_com[slot] = 1;
-        radio_chan[slot] = last_channel;
-        radio_signal[slot] = uint16_t(detection);
-        const std::string saved = ini_filename;
-        ini_filename = dir.path("KESTRAVO.INI");
-        build_globalv();
-        EXPECT_EQ(init_write(), 0);
-        ini_filename = saved;
-        init_state_values();
-        init_radio_slots();
-        return dir.path("KESTRAVO.INI");
-    }
-
-    std::string tool;
-    RadioSim sim;
-    TempDir dir;
-};
+class IcomEndToEnd : public EndToEnd {};
 
 } // namespace
 

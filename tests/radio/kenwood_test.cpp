@@ -5,6 +5,7 @@
 #include "os/serial_device.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
+#include "support/end_to_end.h"
 #include "support/packet_feed.h"
 #include "support/radio_link.h"
 
@@ -265,4 +266,32 @@ TEST_F(KenwoodRadio, BothDetectionsAskTheMeterOnlyWhileCarrierDetectIsHigh)
     signal_check();
     EXPECT_EQ(peer.receive_until_quiet(50), "");
     EXPECT_EQ(signal_strength, 0);
+}
+
+// ---- end to end: kestravo-radio against kestravo-radiosim ----
+
+namespace {
+
+class KenwoodEndToEnd : public EndToEnd {};
+
+} // namespace
+
+TEST_F(KenwoodEndToEnd, TuneReadStoreAndSignal)
+{
+    start({"--protocol", "kenwood", "--signal", "146.52=7"});
+    const std::string kenwood = "--protocol kenwood --port " + sim.path() + " ";
+    EXPECT_EQ(radio(kenwood + "set-freq 162.55 AM"), "0162.55000 AM\n");
+    EXPECT_EQ(radio(kenwood + "get-freq"), "0162.55000 AM\n");
+    EXPECT_EQ(radio(kenwood + "set-freq 146.52 FM"), "0146.52000 FM\n");
+    EXPECT_EQ(radio(kenwood + "get-freq"), "0146.52000 FMn\n"); // mode 4 reads back as FMn
+
+    const std::string software = "--profile " + profile(PROT_KENWOOD, 99, 1) + " --slot 2 ";
+    EXPECT_EQ(radio(software + "signal"), "7\n");
+
+    EXPECT_EQ(radio(kenwood + "store-mem 7 433.925 USB"), "0007 0433.92500 USB\n");
+    EXPECT_EQ(radio(kenwood + "read-mem 7"), "0007 0433.92500 USB\n");
+    EXPECT_EQ(radio(kenwood + "store-mem 7 0 FM"), "0007 empty\n");
+    EXPECT_EQ(radio(kenwood + "read-mem 7"), "0007 empty\n");
+    EXPECT_TRUE(sim.wait_for_line("memory 7 written: 433.92500 MHz mode 2"));
+    EXPECT_TRUE(sim.wait_for_line("memory 7 cleared"));
 }

@@ -1,5 +1,6 @@
 // The simulated radio (tools/kestravo-radiosim), played against byte by
 // byte from the program's side of its pseudo-terminal, and against rigctl.
+#include "support/end_to_end.h"
 #include "support/radiosim.h"
 #include "support/temp_dir.h"
 
@@ -195,29 +196,15 @@ TEST_F(RadioSimTest, PreloadLinkAndKnob)
 
 TEST_F(RadioSimTest, RigctlSetsAndGetsFrequencyAndModeAsOnAnIcomReceiver)
 {
-    int status;
-    if (run_command("command -v rigctl", status).empty() || status != 0)
-        GTEST_SKIP() << "rigctl (Debian package libhamlib-utils) is not installed";
+    if (!rigctl_installed()) GTEST_SKIP() << "rigctl (Debian package libhamlib-utils) is not installed";
     if (!start({})) return;
     // IC-R7000 (hamlib model 3040): bus address 08, five-byte frequencies.
-    // Each get runs in a fresh rigctl, so it asks the radio, not a cache.
-    const std::string rig = "rigctl -m 3040 -r " + sim.path() + " ";
-    struct Case {
-        const char* set;
-        const char* get;
-        const char* expect;
-    } cases[] = {
-        {"F 432100000", "f", "432100000\n"},
-        {"M FM 0", "m", "FM\n"},
-        {"M AM 0", "m", "AM\n"},
-        {"M USB 0", "m", "USB\n"},
-        {"F 145512500", "f", "145512500\n"},
-    };
-    for (const auto& c : cases) {
-        std::string out = run_command(rig + c.set, status);
-        EXPECT_EQ(status, 0) << c.set << ": " << out;
-        out = run_command(rig + c.get, status);
-        EXPECT_EQ(status, 0) << c.get << ": " << out;
-        EXPECT_EQ(out.substr(0, std::string(c.expect).size()), c.expect) << c.set << " / " << c.get;
-    }
+    check_with_rigctl(3040, sim.path(),
+                      {
+                          {"F 432100000", "f", "432100000\n"},
+                          {"M FM 0", "m", "FM\n"},
+                          {"M AM 0", "m", "AM\n"},
+                          {"M USB 0", "m", "USB\n"},
+                          {"F 145512500", "f", "145512500\n"},
+                      });
 }

@@ -20,16 +20,26 @@ constexpr int BANK = 32; // channels of a bank and of an upload
 constexpr uint8_t NARROW_FM = 0x80, WIDE_FM = 0x00, AM = 0x40, MODE_BITS = 0xC0;
 constexpr uint8_t HALF_KHZ = 0x20, WHOLE_KHZ = 0x10;
 
-// The mode code kept is byte 0's mode bits.
+// Modes are kept as N (narrow FM), W (wide FM) and A (AM).
 char aor2500_mode_of(int program_mode)
 {
-    return char(program_mode == 2 ? WIDE_FM : program_mode <= 1 || program_mode == 9 ? NARROW_FM : AM);
+    return program_mode == 2 ? 'W' : program_mode <= 1 || program_mode == 9 ? 'N' : 'A';
 }
 
-// The AR8000's MD digit as mode bits.
+// The AR8000's MD digit: 0 wide FM, 1 narrow FM, the rest AM here.
 char mode_of_md(char md)
 {
-    return char(md == '0' ? WIDE_FM : md == '1' ? NARROW_FM : AM);
+    return md == '0' ? 'W' : md == '1' ? 'N' : 'A';
+}
+
+uint8_t mode_bits(char mode)
+{
+    return mode == 'W' ? WIDE_FM : mode == 'A' ? AM : NARROW_FM;
+}
+
+char mode_of_bits(uint8_t bits)
+{
+    return bits == WIDE_FM ? 'W' : bits == AM ? 'A' : 'N';
 }
 
 std::string record(const text_setting& s)
@@ -40,7 +50,7 @@ std::string record(const text_setting& s)
     auto digit = [&](uint64_t scale) { return int(khz / scale % 10); };
     const int hundreds_mhz = int(khz / 100000) > 15 ? 15 : int(khz / 100000);
     std::string r(RECORD, '\0');
-    r[0] = char(uint8_t(s.mode) | (half ? HALF_KHZ : WHOLE_KHZ));
+    r[0] = char(mode_bits(s.mode) | (half ? HALF_KHZ : WHOLE_KHZ));
     r[1] = char(digit(10) << 4 | digit(1));
     r[2] = char(digit(1000) << 4 | digit(100));
     r[3] = char(hundreds_mhz << 4 | digit(10000));
@@ -61,7 +71,7 @@ bool from_record(const std::string& r, text_setting& s)
     const uint64_t khz = uint64_t(b(3) >> 4) * 100000 + uint64_t(b(3) & 0x0F) * 10000 + uint64_t(b(2) >> 4) * 1000 +
                          uint64_t(b(2) & 0x0F) * 100 + uint64_t(b(1) >> 4) * 10 + uint64_t(k1);
     s.hz = khz * 1000 + (half ? 500 : 0);
-    s.mode = char(b(0) & MODE_BITS);
+    s.mode = mode_of_bits(b(0) & MODE_BITS);
     s.empty = false;
     return true;
 }
@@ -69,7 +79,7 @@ bool from_record(const std::string& r, text_setting& s)
 class aor2500_radio final : public text_radio {
 public:
     aor2500_radio(const sim_options& options, const std::vector<radio_setting>& memory)
-        : text_radio(options, memory, aor2500_mode_of), vfo_{145500000, char(NARROW_FM), false, {}, false}
+        : text_radio(options, memory, aor2500_mode_of), vfo_{145500000, 'N', false, {}, false}
     {
     }
 
@@ -153,7 +163,7 @@ std::string aor2500_radio::store(const std::string& line)
     const char bank = f[2];
     const bool upper = bank >= 'A' && bank <= 'J', lower = bank >= 'a' && bank <= 'j';
     const long n = upper ? (bank - 'A') * 100 + long(number) : (bank - 'a') * 100 + long(number) + 50;
-    char mode = char(NARROW_FM);
+    char mode = 'N';
     while (fields >> f) {
         if (f.rfind("RF", 0) == 0 && !read_decimal(f.substr(2), hz)) return "?\r\n";
         if (f.rfind("MD", 0) == 0 && f.size() == 3) mode = mode_of_md(f[2]);

@@ -122,10 +122,7 @@ void text_radio::write_channel(long n, const text_setting& s)
     text_setting& c = memory_[size_t(n)];
     c = s;
     c.empty = false;
-    char mode[8]; // a code letter or digit, or a byte such as 0x80
-    const uint8_t m = uint8_t(s.mode);
-    std::snprintf(mode, sizeof mode, m > ' ' && m < 0x7F ? "%c" : "0x%02X", m);
-    event("memory " + std::to_string(n) + " written: " + mhz_text(s.hz) + " mode " + mode);
+    event("memory " + std::to_string(n) + " written: " + mhz_text(s.hz) + " mode " + s.mode);
 }
 
 void text_radio::clear_channel(long n)

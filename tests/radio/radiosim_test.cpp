@@ -208,3 +208,164 @@ TEST_F(RadioSimTest, RigctlSetsAndGetsFrequencyAndModeAsOnAnIcomReceiver)
                           {"F 145512500", "f", "145512500\n"},
                       });
 }
+
+// ---- the radios with ASCII command sets ----
+
+namespace {
+
+ByteString text(const std::string& s)
+{
+    return ByteString(s.begin(), s.end());
+}
+
+// A command and the whole answer it gets ("" for none).
+Step say(const char* name, const std::string& command, const std::string& answer)
+{
+    return {name, text(command), text(answer)};
+}
+
+std::string repeat(const std::string& s, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) out += s;
+    return out;
+}
+
+const std::string AR8000_END = " \r\n";
+const std::string AR3000_ACK = "\r\n>";
+
+} // namespace
+
+TEST_F(RadioSimTest, KenwoodAnswersQueriesAndTakesSettingsSilently)
+{
+    TempDir dir;
+    write_whole_file(dir.path("radio.frq"), "005 0145.50000 FM\n");
+    if (!start({"--protocol", "kenwood", "--memory", dir.path("radio.frq"), "--signal", "146.52=7"})) return;
+    run(sim.path(), {
+                        say("VFO A", "FA;", "FA00145500000;"),
+                        say("tune: no answer", "FA00146520000;MD5;", ""),
+                        say("information", "IF;", "IF0014652000000000+00000000005000    ;"),
+                        say("busy", "BY;", "BY1;"),
+                        say("meter, 7 of 12", "SM;", "SM0014;"),
+                        say("preloaded channel", "MR0005;", "MR000500145500000400000;"),
+                        say("write", "MW000700433925000200010;", ""),
+                        say("read it back", "MR0007;", "MR000700433925000200010;"),
+                        say("memory mode on it", "FN2;MC007;IF;", "IF0043392500000000+00000000702200    ;"),
+                        say("meter of the memory channel", "SM;", "SM0000;"),
+                        say("empty it", "MW000700000000000000010;MR0007;", "MR000700000000000000000;"),
+                        say("unknown command", "XX;", "?;"),
+                        say("channel past the memory", "MC200;", "?;"),
+                    });
+    EXPECT_TRUE(sim.wait_for_line("memory 7 written: 433.92500 MHz mode 2"));
+    EXPECT_TRUE(sim.wait_for_line("memory 7 cleared"));
+}
+
+TEST_F(RadioSimTest, Aor8000AcknowledgesWithEmptyLinesAndAnswersWithFields)
+{
+    if (!start({"--protocol", "aor8000", "--channels", "1000", "--signal", "146.52=7"})) return;
+    run(sim.path(),
+        {
+            say("VFO A", "VA" + AR8000_END, "VA0145500000 ST005000 AU0 MD1 AT0\r\n"),
+            say("tune VFO A", "VA0146520000 ST050000 AU0 MD2 AT1" + AR8000_END, "\r\n"),
+            say("read it back", "VA" + AR8000_END, "VA0146520000 ST050000 AU0 MD2 AT1\r\n"),
+            say("level 7, squelch open", "LM" + AR8000_END, "LM20\r\n"),
+            say("empty channel", "MRb25" + AR8000_END, "---\r\n"),
+            say("write channel 175", "MXb25 MP0 RF0433925000 ST005000 MD3 AT0 TMTOWER" + AR8000_END, "\r\n"),
+            say("recall it", "MRb25" + AR8000_END, "MXb25 MP0 RF0433925000 ST005000 AU0 MD3 AT0 TMTOWER\r\n"),
+            say("level off the signal", "LM" + AR8000_END, "LM80\r\n"),
+            say("delete it", "MQ" + AR8000_END, "\r\n"),
+            say("gone", "MRb25" + AR8000_END, "---\r\n"),
+            say("unknown command", "ZZ" + AR8000_END, "?\r\n"),
+            say("bad mode", "VA0146520000 MD9" + AR8000_END, "?\r\n"),
+        });
+    EXPECT_TRUE(sim.wait_for_line("memory 175 written: 433.92500 MHz mode 3"));
+}
+
+TEST_F(RadioSimTest, Aor2500AnswersEveryCommandWithALine)
+{
+    if (!start({"--protocol", "aor2500", "--channels", "2016", "--signal", "146.52=7"})) return;
+    const std::string record_146_5125_fm = std::string("\xA0\x12\x65\x14", 4);
+    const std::string record_433_925_am = std::string("\x50\x25\x39\x43", 4);
+    std::string block_2(32 * 4, '\0');
+    block_2.replace(8 * 4, 4, record_433_925_am);
+    run(sim.path(),
+        {
+            say("wake and remote", "\r\r\r\r    AF1\r\n", "Y\r\n"),
+            say("tune 146.5125 FM", " FR" + record_146_5125_fm + "\r\n", "Y\r\n"),
+            say("read it back", " RF\r\n", record_146_5125_fm + "\r\n"),
+            say("no signal there", "LM \r\n", "0*\r\n"),
+            say("tune the signal", " FR" + std::string("\xA0\x20\x65\x14", 4) + "\r\n", "Y\r\n"),
+            say("level 7", "LM \r\n", "7\r\n"),
+            say("write channel 40 as the AR8000 does", "MXA40 MP0 RF0433925000 ST005000 MD2 AT0 TMTOWER \r\n", "Y\r\n"),
+            say("block 2", " UL02\r\n", block_2 + "\r\n"),
+            say("bank 2 and 8 channels up", " NB02\r\n" + repeat(" NF\r\n", 8), repeat("Y\r\n", 9)),
+            say("channel 40", " RF\r\n", record_433_925_am + "\r\n"),
+            say("no bank 99", " NB99\r\n", "N\r\n"),
+            say("not BCD", " FR" + std::string("\xA0\x1A\x65\x14", 4) + "\r\n", "N\r\n"),
+            say("unknown command", " QQ\r\n", "?\r\n"),
+        });
+}
+
+TEST_F(RadioSimTest, Aor3000EndsEveryAnswerWithItsPrompt)
+{
+    if (!start({"--protocol", "aor3000", "--channels", "400", "--signal", "146.52=7"})) return;
+    run(sim.path(), {
+                        say("status", "D\r", "J0X Z01250 Y014550000 Q" + AR3000_ACK),
+                        say("tune", "T0146.52000W\r", AR3000_ACK),
+                        say("signal G", "Y\r", "G" + AR3000_ACK),
+                        say("status", "D\r", "J0X Z01250 Y014652000 R" + AR3000_ACK),
+                        say("bank 2", "2X\r", AR3000_ACK),
+                        say("write 23", "23M\r", AR3000_ACK),
+                        say("recall empty 24", "24Z\r", "#24 J0X Z01250 Y000000000 Q" + AR3000_ACK),
+                        say("recall 23", "23Z\r", "#23 J0X Z01250 Y014652000 R" + AR3000_ACK),
+                        say("attenuator, frequency and mode", "R0433.92500A\r", AR3000_ACK),
+                        say("status", "D\r", "J0W Z01250 Y043392500 S" + AR3000_ACK),
+                        say("no signal", "Y\r", "%" + AR3000_ACK),
+                        say("no bank 5", "5X\r", "?" + AR3000_ACK),
+                        say("unknown command", "12Q\r", "?" + AR3000_ACK),
+                    });
+    EXPECT_TRUE(sim.wait_for_line("memory 123 written: 146.52000 MHz mode W"));
+}
+
+TEST_F(RadioSimTest, InjectedFaultsOfTheTextRadios)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<Step> steps;
+    } cases[] = {
+        {{"--protocol", "kenwood", "--ng", "1"},
+         {say("error", "FA;", "?;"), say("then the answer", "FA;", "FA00145500000;")}},
+        {{"--protocol", "aor8000", "--ng", "all"}, {say("error", "VA \r\n", "?\r\n"), say("still", "MD\r", "?\r\n")}},
+        {{"--protocol", "aor2500", "--silent"}, {say("nothing", " AF1\r\n", "")}},
+        {{"--protocol", "aor3000", "--drop", "100"}, {say("dropped", "D\r", ""), say("dropped again", "Y\r", "")}},
+    };
+    for (const auto& c : cases) {
+        RadioSim one;
+        std::string why;
+        ASSERT_TRUE(one.start(c.options, why)) << why;
+        SCOPED_TRACE(c.options[1]);
+        run(one.path(), c.steps);
+    }
+}
+
+TEST_F(RadioSimTest, RigctlSetsAndGetsFrequencyAndModeOnTheTextRadios)
+{
+    if (!rigctl_installed()) GTEST_SKIP() << "rigctl (Debian package libhamlib-utils) is not installed";
+    struct Radio {
+        const char* protocol;
+        int model; // hamlib's
+        std::vector<RigctlCase> cases;
+    } radios[] = {
+        // TS-440S: the IC-10 command set of the Kenwood receivers.
+        {"kenwood", 2002, {{"F 146520000", "f", "146520000\n"}, {"M AM 0", "m", "AM\n"}, {"M USB 0", "m", "USB\n"}}},
+        {"aor8000", 5002, {{"F 433925000", "f", "433925000\n"}, {"M WFM 0", "m", "WFM\n"}, {"M AM 0", "m", "AM\n"}}},
+        {"aor3000", 5006, {{"F 162550000", "f", "162550000\n"}, {"M AM 0", "m", "AM\n"}, {"M WFM 0", "m", "WFM\n"}}},
+    };
+    for (const auto& r : radios) {
+        RadioSim one;
+        std::string why;
+        ASSERT_TRUE(one.start({"--protocol", r.protocol}, why)) << why;
+        SCOPED_TRACE(r.protocol);
+        check_with_rigctl(r.model, one.path(), r.cases);
+    }
+}

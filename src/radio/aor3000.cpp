@@ -20,6 +20,7 @@ constexpr uint8_t NOTHING = '*';       // an answer with nothing to say
 constexpr uint8_t CHARSET_LAST = '[';  // the radio's answers use blank to "["
 constexpr uint8_t SIGNAL_NONE = '%';   // squelch closed
 constexpr uint8_t STATUS_MEMORY = '#'; // a status line in memory mode
+constexpr uint8_t NOT_UNDERSTOOD = '?';
 constexpr uint8_t STATUS_FREQ = 'Y';
 constexpr uint8_t ATT_OFF = 'X', ATT_ON = 'W';
 constexpr int SHORT_ANSWER = 2; // characters of an answer that only acknowledges
@@ -182,6 +183,7 @@ bool aor3000_answer(const uint8_t* answer, int count)
     const int length = int(last - first);
     const uint8_t c = length > 0 ? *first : 0;
     const bool level_letter = c >= LEVEL_FIRST && c <= LEVEL_LAST;
+    if (c == NOT_UNDERSTOOD) return false;
     if (length == 1 && (c == SIGNAL_NONE || level_letter)) {
         read_level(c);
         return true;

@@ -216,8 +216,9 @@ int aor3000_packet()
     if (newest != PROMPT) return 0; // the answer goes on, across lines
     if (aor3000_answer(hexpacket, n)) return 1;
     std::string text(reinterpret_cast<const char*>(hexpacket), size_t(n));
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    text.erase(text.find_last_not_of(' ') + 1);
     display_message("rcvd bad packet: " + text);
     os_sleep(BAD_ANSWER_PAUSE_MS);
     packetndx = -1;

@@ -151,7 +151,7 @@ TEST(Aor3000Reader, ForeignCharactersEndTheAnswerAndBadAnswersAreShown)
     const std::vector<std::string> shown = rec.texts(UM_SHOW_MESSAGE);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].substr(shown[0].find(':', 20) + 1), "rcvd bad packet: Q12  34");
-    EXPECT_EQ(shown[1].substr(shown[1].find(':', 20) + 1), "rcvd bad packet: ?  ");
+    EXPECT_EQ(shown[1].substr(shown[1].find(':', 20) + 1), "rcvd bad packet: ?");
 }
 
 TEST_F(Aor3000Radio, ReadingChannel123AfterChannel5ChangesTheBankFirst)

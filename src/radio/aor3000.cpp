@@ -22,6 +22,7 @@ constexpr uint8_t SIGNAL_NONE = '%';   // squelch closed
 constexpr uint8_t STATUS_MEMORY = '#'; // a status line in memory mode
 constexpr uint8_t NOT_UNDERSTOOD = '?';
 constexpr uint8_t STATUS_FREQ = 'Y';
+constexpr int STATUS_CHANNEL_DIGITS = 2;
 constexpr uint8_t ATT_OFF = 'X', ATT_ON = 'W';
 constexpr int SHORT_ANSWER = 2; // characters of an answer that only acknowledges
 
@@ -97,7 +98,8 @@ void status_line(const uint8_t* line, int count)
     const uint8_t* end = line + count;
     uint32_t number;
     const int bank = aor3000_bank;
-    if (line[0] == STATUS_MEMORY && bank > 0 && leading_digits(line + 1, count - 1, number) > 0) {
+    if (line[0] == STATUS_MEMORY && bank > 0 &&
+        leading_digits(line + 1, std::min(count - 1, STATUS_CHANNEL_DIGITS), number) > 0) {
         radio_return_data.channel = (bank - 1) * 100 + int32_t(number);
         radio_return_data.flags |= RR_CHANNEL;
     }

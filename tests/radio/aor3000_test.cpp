@@ -110,6 +110,7 @@ TEST(Aor3000Reader, WhatEachAnswerTells)
         {1, "#05 J0X Z01250 Y\r\n", RR_CHANNEL | RR_ANT, 0, 5},                                   // no frequency
         {1, "#05 J0X Y014652000 N\r\n", RR_CHANNEL | RR_ANT | RR_FREQ, 0, 5, 14652000},           // no known mode
         {0, "%%%\r\n", RR_SIGNAL, 0},
+        {3, "#123 J0X Y000000100 Q\r\n", RR_CHANNEL | RR_ANT | RR_FREQ | RR_MODE, 0, 212, 100, 1}, // two digits only
     };
     for (const Case& c : cases) {
         clear_reply();

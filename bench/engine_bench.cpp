@@ -43,12 +43,6 @@ public:
         }
         if (msg == counted_msg && ++seen >= limit) die_flag[mode] = 1;
     }
-    void send(Window, int, long, long) override {}
-    void post_command(int, long) override {}
-    void send_command(int, long) override {}
-    void post_control(int, ControlAction, long, std::string) override {}
-    void beep(int, int) override {}
-    void message_box(const std::string&, const std::string&, MessageBoxStyle) override {}
 };
 
 // The LOCAL radio of slot 6 without a port, empty tables, the engine free

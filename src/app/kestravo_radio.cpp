@@ -208,12 +208,6 @@ public:
             std::fprintf(stderr, "kestravo-radio: %s\n", text.c_str() + colon);
         }
     }
-    void send(Window, int, long, long) override {}
-    void post_command(int, long) override {}
-    void send_command(int, long) override {}
-    void post_control(int, ControlAction, long, std::string) override {}
-    void beep(int, int) override {}
-    void message_box(const std::string&, const std::string&, MessageBoxStyle) override {}
 };
 
 // Picks the radio slot the options describe and makes it the selected one.

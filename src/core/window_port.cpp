@@ -7,18 +7,7 @@
 
 namespace {
 
-class DroppingPort final : public WindowPort {
-public:
-    void post(Window, int, long, long, std::string) override {}
-    void send(Window, int, long, long) override {}
-    void post_command(int, long) override {}
-    void send_command(int, long) override {}
-    void post_control(int, ControlAction, long, std::string) override {}
-    void beep(int, int) override {}
-    void message_box(const std::string&, const std::string&, MessageBoxStyle) override {}
-};
-
-DroppingPort dropping_port;
+WindowPort dropping_port;
 std::atomic<WindowPort*> current_port{&dropping_port};
 
 } // namespace

@@ -22,20 +22,22 @@ class WindowPort {
 public:
     virtual ~WindowPort() = default;
 
+    // Every message is dropped unless a port handles it.
+
     // A notification with two parameters and, where it carries text, an owned
     // copy of it. Posting never waits for the window.
-    virtual void post(Window to, int msg, long mp1 = 0, long mp2 = 0, std::string text = {}) = 0;
+    virtual void post(Window /*to*/, int /*msg*/, long /*mp1*/ = 0, long /*mp2*/ = 0, std::string /*text*/ = {}) {}
     // Handled before the call returns; window thread only.
-    virtual void send(Window to, int msg, long mp1 = 0, long mp2 = 0) = 0;
+    virtual void send(Window /*to*/, int /*msg*/, long /*mp1*/ = 0, long /*mp2*/ = 0) {}
     // A WM_COMMAND to the main window, posted or sent.
-    virtual void post_command(int cmd, long mp2 = 0) = 0;
-    virtual void send_command(int cmd, long mp2 = 0) = 0;
+    virtual void post_command(int /*cmd*/, long /*mp2*/ = 0) {}
+    virtual void send_command(int /*cmd*/, long /*mp2*/ = 0) {}
     // A control message (check a box, select an item, ...) to a control id.
-    virtual void post_control(int control, ControlAction action, long value = 0, std::string text = {}) = 0;
+    virtual void post_control(int /*control*/, ControlAction /*action*/, long /*value*/ = 0, std::string /*text*/ = {}) {}
     // A tone of the given pitch and length, on the desktop's bell.
-    virtual void beep(int hz, int ms) = 0;
+    virtual void beep(int /*hz*/, int /*ms*/) {}
     // A modal box; window thread, or before any window exists.
-    virtual void message_box(const std::string& text, const std::string& title, MessageBoxStyle style) = 0;
+    virtual void message_box(const std::string& /*text*/, const std::string& /*title*/, MessageBoxStyle /*style*/) {}
 };
 
 // The port in use; a port that drops everything until a window installs one.

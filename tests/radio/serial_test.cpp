@@ -147,7 +147,10 @@ TEST_F(SerialLink, ErrorReplyIsAnsweredBySendingAgain)
     EXPECT_EQ(peer.receive_until_quiet(50), "");
     EXPECT_TRUE(messages().empty());
 
-    // Four error replies end the request without a message.
+    // Four error replies end the request without a message. The fourth
+    // must be in the ring before the link's one pass after that send; a
+    // post_delay beyond the reader's 32 ms poll makes sure it is.
+    read_delay = 80;
     std::vector<PtyPeer::Step> errors(4, {"error", "F?\n", "ERR\n"});
     peer.play(errors);
     ask("F?\n");

@@ -1,12 +1,15 @@
 #include "ui/main_window.h"
 
+#include "core/freqtext.h"
 #include "core/messages.h"
 #include "core/startup.h"
 #include "core/state.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QThread>
@@ -28,6 +31,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setWindowTitle("Kestravo");
     auto* file_menu = menuBar()->addMenu("&File");
     file_menu->addAction("E&xit", QKeySequence::Quit, this, &QWidget::close);
+    build_radio_menu();
 
     auto* panel = new QWidget(this);
     auto* grid = new QGridLayout(panel);
@@ -40,9 +44,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     add_field(CTL_PORT, "Port", 0);
     add_field(CTL_BAUD, "Speed", 1);
     add_field(CTL_PRIORITY_MARK, "Priority", 2);
+    auto add_display = [&](const QString& caption, int row) {
+        grid->addWidget(new QLabel(caption, panel), row, 0);
+        auto* display = new QLabel(panel);
+        grid->addWidget(display, row, 1);
+        return display;
+    };
+    vfo_display_ = add_display("Frequency", 3);
+    memory_display_ = add_display("Channel", 4);
+    signal_display_ = add_display("Signal", 5);
     message_line_ = new QLabel(panel);
     message_line_->setMinimumWidth(480);
-    grid->addWidget(message_line_, 3, 0, 1, 2);
+    grid->addWidget(message_line_, 6, 0, 1, 2);
     fields_[CTL_MESSAGE_LINE] = message_line_;
     setCentralWidget(panel);
 
@@ -54,9 +67,40 @@ MainWindow::~MainWindow()
     if (&window_port() == this) set_window_port(nullptr);
 }
 
+// The radio slots of the profile; picking one makes it the radio in use.
+void MainWindow::build_radio_menu()
+{
+    auto* menu = menuBar()->addMenu("&Radio");
+    auto* group = new QActionGroup(this);
+    for (int slot = 0; slot < RADIO_SLOTS; ++slot) {
+        QAction* action = menu->addAction(QString::fromLatin1(radio_name[slot]).trimmed());
+        action->setCheckable(true);
+        group->addAction(action);
+        radio_actions_[size_t(slot)] = action;
+        connect(action, &QAction::triggered, this, [this, slot] { select_radio(slot); });
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        for (int slot = 0; slot < RADIO_SLOTS; ++slot)
+            radio_actions_[size_t(slot)]->setText(QString::fromLatin1(radio_name[slot]).trimmed());
+    });
+}
+
 void MainWindow::select_radio(int slot)
 {
     init_radio(slot);
+    radio_actions_[radio_select]->setChecked(true);
+}
+
+void MainWindow::show_vfo()
+{
+    int mode = vfo_mode;
+    vfo_display_->setText(QString::fromStdString(freq_text(vfo_freq)) + "  " +
+                          modulation_text[mode < MODULATION_COUNT ? mode : MODE_UNKNOWN]);
+}
+
+void MainWindow::show_signal()
+{
+    signal_display_->setText(QString::number(int(signal_strength)));
 }
 
 int MainWindow::handled(int msg) const
@@ -166,12 +210,20 @@ void MainWindow::notify(const Message& m)
     case UM_SHOW_MESSAGE:
         message_line_->setText(QString::fromStdString(m.text));
         break;
+    case UM_SHOW_VFO:
+        show_vfo();
+        break;
+    case UM_SHOW_MEMORY:
+        memory_display_->setText(QString::asprintf("%04d", int(memory_channel)));
+        break;
     case UM_SHOW_SIGNAL:
+        show_signal();
         signal_dply_complete.post();
         break;
     case UM_SIGNAL_RESET:
         signal_strength = 0;
         vfo_tone = 0;
+        show_signal();
         break;
     case UM_PRIORITY_MARK:
         fields_[CTL_PRIORITY_MARK]->setText("P");

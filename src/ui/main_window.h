@@ -7,8 +7,10 @@
 
 #include <QEvent>
 #include <QMainWindow>
+#include <array>
 #include <map>
 
+class QAction;
 class QLabel;
 
 class MainWindow : public QMainWindow, public WindowPort {
@@ -51,8 +53,15 @@ private:
     void command(int cmd);
     void control(const Message& m);
     bool on_window_thread() const;
+    void build_radio_menu();
+    void show_vfo();
+    void show_signal();
 
     QLabel* message_line_;
+    QLabel* vfo_display_;
+    QLabel* memory_display_;
+    QLabel* signal_display_;
+    std::array<QAction*, 8> radio_actions_{};
     std::map<int, QLabel*> fields_;
     std::map<int, int> handled_;
 };

@@ -25,8 +25,8 @@ class MillionRecordFile {
 public:
     MillionRecordFile()
     {
-        path_ = (std::filesystem::temp_directory_path() / ("kestravo-bench-" + std::to_string(getpid()) + ".dbf"))
-                    .string();
+        path_ =
+            (std::filesystem::temp_directory_path() / ("kestravo-bench-" + std::to_string(getpid()) + ".dbf")).string();
         std::ofstream out(path_, std::ios::binary);
         out << dbf::header(fields, RECORDS);
         for (uint32_t r = 0; r < RECORDS; ++r) {

@@ -129,8 +129,7 @@ void BM_IdleLink(benchmark::State& state)
     }
     double cpu0 = process_cpu_ms();
     auto wall0 = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(500));
     double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
     state.counters["core_percent"] = 100.0 * (process_cpu_ms() - cpu0) / wall;
     close_radio();

@@ -61,10 +61,9 @@ std::string saved_state()
     std::ostringstream s;
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
         if (frequency[ch] == 0) continue;
-        s << ch << ' ' << frequency[ch] << ' ' << int(modulation[ch]) << ' ' << count[ch] << ' ' << duration[ch]
-          << ' ' << int(strength[ch]) << ' ' << time_stamp[ch] << ' ' << int(plon[ch]) << ' ' << int(ploff1[ch])
-          << ' ' << int(ploff2[ch]) << ' ' << int(c_flags[ch] & ~CF_WRITTEN) << ' ' << svc_text(service[ch])
-          << '\n';
+        s << ch << ' ' << frequency[ch] << ' ' << int(modulation[ch]) << ' ' << count[ch] << ' ' << duration[ch] << ' '
+          << int(strength[ch]) << ' ' << time_stamp[ch] << ' ' << int(plon[ch]) << ' ' << int(ploff1[ch]) << ' '
+          << int(ploff2[ch]) << ' ' << int(c_flags[ch] & ~CF_WRITTEN) << ' ' << svc_text(service[ch]) << '\n';
     }
     for (int b = 0; b < BANK_COUNT; ++b) {
         const scan_bank& sc = scanlog[b];

@@ -225,8 +225,7 @@ void select_radio(const Options& o)
         if (!o.port.empty()) setenv("KESTRAVO_COM1", o.port.c_str(), 1);
         if (o.baud_ndx) radio_baud[slot] = uint16_t(*o.baud_ndx);
         if (o.address) radio_txadr[slot] = uint16_t(*o.address);
-    }
-    else {
+    } else {
         std::error_code ec;
         if (!o.profile.empty() && !std::filesystem::exists(o.profile, ec))
             throw UsageError{"there is no profile " + o.profile};
@@ -394,8 +393,7 @@ int main(int argc, char** argv)
     int rc;
     try {
         rc = run(parse(argc, argv), port);
-    }
-    catch (const UsageError& e) {
+    } catch (const UsageError& e) {
         std::fprintf(stderr, "kestravo-radio: %s\nTry kestravo-radio --help.\n", e.text.c_str());
         rc = EXIT_USAGE;
     }

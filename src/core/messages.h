@@ -5,6 +5,7 @@
 constexpr int WM_USER = 4096;
 
 // Notifications (mp1/mp2 are 0 unless noted).
+// clang-format off
 constexpr int UM_SPECTRUM_REDRAW = WM_USER + 3;       // to the spectrum window
 constexpr int UM_SHOW_VFO = WM_USER + 4;
 constexpr int UM_SHOW_MEMORY = WM_USER + 5;
@@ -29,6 +30,7 @@ constexpr int UM_NO_VALID_CHANNELS = WM_USER + 23;
 constexpr int UM_NO_VALID_SEARCH_BANKS = WM_USER + 24;
 constexpr int UM_SHOW_TONE = WM_USER + 25;            // text
 constexpr int UM_PORT_OPEN_FAILED = WM_USER + 28;
+// clang-format on
 
 // Commands of the main window (WM_COMMAND ids).
 constexpr int CMD_MANUAL = 100;

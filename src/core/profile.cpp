@@ -41,6 +41,7 @@ void set_entry(int n, const char* key, void* data, int32_t length)
 
 void build_globalv()
 {
+    // clang-format off
     const RadioKey radio_keys[] = {
         radio_key("BAUDx", radio_baud),     radio_key("COMMx", radio_com),
         radio_key("PROTx", radio_protocol), radio_key("TXADx", radio_txadr),
@@ -51,6 +52,7 @@ void build_globalv()
         radio_key("FBOTx", radio_bot),      radio_key("SIGNx", radio_signal),
         radio_key("RDLYx", radio_delay),
     };
+    // clang-format on
     static_assert(sizeof radio_keys / sizeof radio_keys[0] == 14);
 
     int n = 0;
@@ -141,7 +143,8 @@ int init_write()
         if (!e.key[0]) continue;
         if (e.length >= PROFILE_TEXT_MIN)
             store.write_string(PROFILE_APP, e.key,
-                               std::string(static_cast<const char*>(e.data), strnlen(static_cast<const char*>(e.data), size_t(e.length))));
+                               std::string(static_cast<const char*>(e.data),
+                                           strnlen(static_cast<const char*>(e.data), size_t(e.length))));
         else
             store.write_data(PROFILE_APP, e.key, e.data, size_t(e.length));
     }

@@ -6,9 +6,9 @@
 #include "core/state.h"
 #include "core/window_port.h"
 #include "engine/modes.h"
-#include "os/profile_store.h"
 #include "files/dbase.h"
 #include "files/freqfile.h"
+#include "os/profile_store.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
 

@@ -99,10 +99,10 @@ Shared<TimerHandle> squelch_handle, priority_handle, delay_handle;
 Shared<int32_t> one_ms;
 
 // ORDER MODULATION
-const char modulation_text[MODULATION_COUNT][10] = {
-    "FM", "FMn", "FMw", "AM", "LSB", "USB", "SSB", "CW", "FSK", "???"};
+const char modulation_text[MODULATION_COUNT][10] = {"FM", "FMn", "FMw", "AM", "LSB", "USB", "SSB", "CW", "FSK", "???"};
 
 // Entry 49 is empty by design; entries past 52 are unused.
+// clang-format off
 const char pl_string[PL_COUNT][10] = {
     " 60.0", " 67.0", " 69.3", " 71.9", " 74.4", " 77.0", " 79.7", " 82.5", " 85.4", " 88.5",
     " 91.5", " 94.8", " 97.4", "100.0", "103.5", "107.2", "110.9", "114.8", "118.8", "120.0",
@@ -110,10 +110,11 @@ const char pl_string[PL_COUNT][10] = {
     "165.5", "167.9", "171.3", "173.8", "177.3", "179.9", "183.5", "186.2", "189.9", "192.8",
     "196.6", "199.5", "203.5", "206.5", "210.7", "218.1", "225.7", "229.1", "233.6", "",
     "241.8", "250.3", "254.1"};
+// clang-format on
 
 // ORDER PROTOCOL
-const char prottext[PROTOCOL_COUNT][10] = {
-    "ICOM    ", "KENWOOD ", "AOR3000 ", "AOR8000 ", "AOR2500 ", "OPTOSCAN", "none    "};
+const char prottext[PROTOCOL_COUNT][10] = {"ICOM    ", "KENWOOD ", "AOR3000 ", "AOR8000 ",
+                                           "AOR2500 ", "OPTOSCAN", "none    "};
 
 const char comtext[COMTEXT_COUNT][8] = {"LOCAL", "Com 1", "Com 2", "Com 3", "Com 4", "Com 5"};
 
@@ -179,10 +180,9 @@ void init_scan_data(int n)
         zero(ploff2, n);
         return;
     }
-    bool ok = allocate(frequency, n) && allocate(modulation, n) && allocate(time_stamp, n) &&
-              allocate(count, n) && allocate(duration, n) && allocate(strength, n) &&
-              allocate(service, n) && allocate(c_flags, n) && allocate(plon, n) &&
-              allocate(ploff1, n) && allocate(ploff2, n);
+    bool ok = allocate(frequency, n) && allocate(modulation, n) && allocate(time_stamp, n) && allocate(count, n) &&
+              allocate(duration, n) && allocate(strength, n) && allocate(service, n) && allocate(c_flags, n) &&
+              allocate(plon, n) && allocate(ploff1, n) && allocate(ploff2, n);
     if (!ok) {
         window_port().message_box("Kestravo cannot allocate enough memory! Program Terminated.", "ERROR",
                                   MessageBoxStyle::Plain);

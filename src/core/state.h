@@ -110,54 +110,54 @@ extern Shared<uint16_t> radio_signal[RADIO_SLOTS];   // 0 hardware, 1 software, 
 extern Shared<uint16_t> radio_delay[RADIO_SLOTS];    // ms between characters, 0..50
 
 // ---- current state ----
-extern Shared<uint16_t> radio_select;        // slot in use (window thread)
-extern Shared<int32_t> memory_select;        // 1 computer memory, 0 radio memory
-extern Shared<int32_t> memory_channel;       // channel tuned/listened/transferred (mode thread)
-extern Shared<int32_t> minmemory, maxmemory; // channel range of the selected memory
+extern Shared<uint16_t> radio_select;                      // slot in use (window thread)
+extern Shared<int32_t> memory_select;                      // 1 computer memory, 0 radio memory
+extern Shared<int32_t> memory_channel;                     // channel tuned/listened/transferred (mode thread)
+extern Shared<int32_t> minmemory, maxmemory;               // channel range of the selected memory
 extern Shared<int32_t> radio_memory_min, radio_memory_max; // of the selected slot
-extern Shared<uint32_t> min_freq, max_freq;  // of the selected slot
-extern Shared<uint16_t> char_delay;          // ms between characters sent
-extern Shared<uint32_t> vfo_freq;            // tuned frequency, 10 Hz steps
-extern Shared<uint8_t> vfo_mode;             // modulation index
-extern Shared<int32_t> vfo_ant;              // attenuator 0/1
-extern Shared<uint32_t> vfo_step;            // 10 Hz steps
-extern Shared<int32_t> vfo_select;           // 0 VFO-A, else VFO-B
-extern Shared<int32_t> vfo_tone;             // tone index heard, 0 none (window)
-extern Shared<uint8_t> signal_strength;      // 0 none, 1..12
-extern Shared<uint8_t> last_logged_signal;   // level at the previous signal check
-extern Shared<int32_t> signal_limit;         // levels at or below count as none
-extern Shared<int32_t> signal_sim;           // simulated level without a port
-extern Shared<int16_t> scan_mode_ndx;        // MODE_*
-extern Shared<ThreadId> scan_mode_thread;    // running mode thread, 0 none
-extern Shared<int32_t> die_flag[8];          // stop request per mode index
-extern Shared<int32_t> load_mode_save;       // 103/104 while a bulk transfer runs
-extern Shared<int16_t> last_scan_mode;       // last of modes 0..2 entered
-extern Shared<uint16_t> scan_speed;          // dwell, 10 ms steps (0..100)
-extern Shared<int32_t> scan_delay;           // ms after a CF_DELAY channel's signal
-extern Shared<int32_t> direction;            // 1 upward, 0 downward
-extern Shared<int32_t> bankmode;             // SCAN/SEARCH work through banks
-extern Shared<int32_t> bankndx;              // bank being worked (mode thread)
-extern Shared<int32_t> resume_on;            // every channel resumes
-extern Shared<int32_t> resume_interval;      // seconds
-extern Shared<int32_t> resume_count;         // seconds left before resuming
-extern Shared<int32_t> priority_on;          // SCAN checks the priority channel
-extern Shared<int32_t> priority;             // priority channel
-extern Shared<int32_t> priority_interval;    // ms between priority checks
-extern Shared<int32_t> prior_flag;           // SCAN is visiting the priority channel
-extern Shared<int32_t> first_dply;           // channel in the channel view
-extern Shared<int32_t> scan_dply, search_dply; // banks in the bank views
-extern Shared<int32_t> db_track_on;          // channel view follows breaks
-extern Shared<int32_t> auto_dbase;           // look up descriptions of new breaks
-extern RequestQueue dbase_queue;             // channel look-ups for the database thread; open while it serves
-extern Shared<int32_t> data_changed;         // nonzero: unsaved channel data
-extern Shared<int32_t> logging;              // activity log on
-extern Shared<int32_t> ack;                  // wait for the radio's acknowledgement
-extern Shared<int32_t> tone_enable;          // show the decoded tone
-extern Shared<int32_t> file_count;           // CHAIN depth of the frequency-file reader
-extern Shared<int32_t> last_id;              // last panel control used (window)
-extern Shared<uint32_t> spectrum_width;      // span of the spectrum, 10 Hz steps
-extern Shared<int32_t> spectrum_bkgnd;       // colour index, -1 default
-extern uint16_t usDeviceType;                // stored in the profile, read by nobody
+extern Shared<uint32_t> min_freq, max_freq;                // of the selected slot
+extern Shared<uint16_t> char_delay;                        // ms between characters sent
+extern Shared<uint32_t> vfo_freq;                          // tuned frequency, 10 Hz steps
+extern Shared<uint8_t> vfo_mode;                           // modulation index
+extern Shared<int32_t> vfo_ant;                            // attenuator 0/1
+extern Shared<uint32_t> vfo_step;                          // 10 Hz steps
+extern Shared<int32_t> vfo_select;                         // 0 VFO-A, else VFO-B
+extern Shared<int32_t> vfo_tone;                           // tone index heard, 0 none (window)
+extern Shared<uint8_t> signal_strength;                    // 0 none, 1..12
+extern Shared<uint8_t> last_logged_signal;                 // level at the previous signal check
+extern Shared<int32_t> signal_limit;                       // levels at or below count as none
+extern Shared<int32_t> signal_sim;                         // simulated level without a port
+extern Shared<int16_t> scan_mode_ndx;                      // MODE_*
+extern Shared<ThreadId> scan_mode_thread;                  // running mode thread, 0 none
+extern Shared<int32_t> die_flag[8];                        // stop request per mode index
+extern Shared<int32_t> load_mode_save;                     // 103/104 while a bulk transfer runs
+extern Shared<int16_t> last_scan_mode;                     // last of modes 0..2 entered
+extern Shared<uint16_t> scan_speed;                        // dwell, 10 ms steps (0..100)
+extern Shared<int32_t> scan_delay;                         // ms after a CF_DELAY channel's signal
+extern Shared<int32_t> direction;                          // 1 upward, 0 downward
+extern Shared<int32_t> bankmode;                           // SCAN/SEARCH work through banks
+extern Shared<int32_t> bankndx;                            // bank being worked (mode thread)
+extern Shared<int32_t> resume_on;                          // every channel resumes
+extern Shared<int32_t> resume_interval;                    // seconds
+extern Shared<int32_t> resume_count;                       // seconds left before resuming
+extern Shared<int32_t> priority_on;                        // SCAN checks the priority channel
+extern Shared<int32_t> priority;                           // priority channel
+extern Shared<int32_t> priority_interval;                  // ms between priority checks
+extern Shared<int32_t> prior_flag;                         // SCAN is visiting the priority channel
+extern Shared<int32_t> first_dply;                         // channel in the channel view
+extern Shared<int32_t> scan_dply, search_dply;             // banks in the bank views
+extern Shared<int32_t> db_track_on;                        // channel view follows breaks
+extern Shared<int32_t> auto_dbase;                         // look up descriptions of new breaks
+extern RequestQueue dbase_queue;        // channel look-ups for the database thread; open while it serves
+extern Shared<int32_t> data_changed;    // nonzero: unsaved channel data
+extern Shared<int32_t> logging;         // activity log on
+extern Shared<int32_t> ack;             // wait for the radio's acknowledgement
+extern Shared<int32_t> tone_enable;     // show the decoded tone
+extern Shared<int32_t> file_count;      // CHAIN depth of the frequency-file reader
+extern Shared<int32_t> last_id;         // last panel control used (window)
+extern Shared<uint32_t> spectrum_width; // span of the spectrum, 10 Hz steps
+extern Shared<int32_t> spectrum_bkgnd;  // colour index, -1 default
+extern uint16_t usDeviceType;           // stored in the profile, read by nobody
 
 // ---- event semaphores and timers (set up in init_pgm) ----
 // They live for the whole process and are never destroyed: timer and worker
@@ -171,7 +171,7 @@ extern EventSem& signal_dply_complete; // the signal meter is drawn
 extern EventSem& dbase_closed;         // no database open
 extern EventSem& mouse_repeat;         // a mouse button is held on a digit
 extern Shared<TimerHandle> squelch_handle, priority_handle, delay_handle;
-extern Shared<int32_t> one_ms;        // semaphore polls per millisecond
+extern Shared<int32_t> one_ms; // semaphore polls per millisecond
 
 // ---- text tables ----
 constexpr int MODULATION_COUNT = 10;

@@ -9,11 +9,11 @@
 enum class Window { Main, Spectrum };
 
 enum class ControlAction {
-    Check,      // set a check box to value
-    Select,     // select list item value
-    Enable,     // enable (value 1) or disable (value 0)
-    SetText,    // set the control's text
-    Enter,      // press Enter in a field
+    Check,   // set a check box to value
+    Select,  // select list item value
+    Enable,  // enable (value 1) or disable (value 0)
+    SetText, // set the control's text
+    Enter,   // press Enter in a field
 };
 
 enum class MessageBoxStyle { Plain, Warning, Critical };
@@ -33,7 +33,8 @@ public:
     virtual void post_command(int /*cmd*/, long /*mp2*/ = 0) {}
     virtual void send_command(int /*cmd*/, long /*mp2*/ = 0) {}
     // A control message (check a box, select an item, ...) to a control id.
-    virtual void post_control(int /*control*/, ControlAction /*action*/, long /*value*/ = 0, std::string /*text*/ = {}) {}
+    virtual void post_control(int /*control*/, ControlAction /*action*/, long /*value*/ = 0, std::string /*text*/ = {})
+    {}
     // A tone of the given pitch and length, on the desktop's bell.
     virtual void beep(int /*hz*/, int /*ms*/) {}
     // A modal box; window thread, or before any window exists.

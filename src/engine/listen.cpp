@@ -93,8 +93,7 @@ bool begin_break(int search)
         }
         memory_channel = ch;
         listen_to_vfo();
-    }
-    else {
+    } else {
         int ch = memory_channel;
         if (memory_select)
             get_vfo_freq();
@@ -114,8 +113,7 @@ void follow_tuning(int search)
         if (vfo_freq == listen_freq && vfo_mode == listen_mode && vfo_ant == listen_ant) return;
         set_vfo_freq();
         listen_to_vfo();
-    }
-    else if (memory_select) {
+    } else if (memory_select) {
         int ch = memory_channel;
         if (frequency_of(ch) == listen_freq && modulation_of(ch) == listen_mode && antenna_of(ch) == listen_ant) return;
         vfo_freq = frequency_of(ch);
@@ -152,8 +150,7 @@ bool listen_pass(int search, int& result)
             result = LISTEN_INVALID;
             return true;
         }
-    }
-    else {
+    } else {
         follow_tuning(search);
     }
     int ch = memory_channel;

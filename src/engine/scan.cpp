@@ -43,8 +43,7 @@ int scan_channel_valid_in_range()
         if (ch > top) {
             ch = low;
             ++wraps;
-        }
-        else if (ch < low) {
+        } else if (ch < low) {
             ch = top;
             ++wraps;
         }
@@ -211,8 +210,7 @@ bool scan_step(scan_run& run)
     if (tune_channel()) {
         run.untuned.tuned();
         if (!listen_channel()) return false;
-    }
-    else {
+    } else {
         run.untuned.idle();
     }
     if (check_priority(run)) {

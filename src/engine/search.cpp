@@ -94,8 +94,7 @@ bool search_step(search_run& run)
     }
     if (search_locked_out(vfo_freq)) {
         run.locked.idle();
-    }
-    else {
+    } else {
         run.locked.tuned();
         post_main(UM_SHOW_VFO);
         set_vfo_freq();

@@ -20,8 +20,14 @@ constexpr size_t DESCRIPTION_MAX = 79;
 // Records are read in runs of about this many bytes.
 constexpr size_t READ_RUN = 64 * 1024;
 
-uint32_t le16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
+uint32_t le16(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+uint32_t le32(const unsigned char* p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
 
 bool name_is(const unsigned char* descriptor, const char* name)
 {

@@ -23,8 +23,8 @@ struct dbase_layout {
     uint32_t claimed = 0;       // records the header lists
     uint16_t header_length = 0; // records start here
     uint16_t record_length = 0;
-    dbase_field frequency;      // "FREQUENCY": MHz text
-    dbase_field descript;       // "DESCRIPT": the description
+    dbase_field frequency; // "FREQUENCY": MHz text
+    dbase_field descript;  // "DESCRIPT": the description
 };
 
 // Reads the layout from the file's first `size` bytes (the header, or less

@@ -69,7 +69,10 @@ int kw_bank(Words& args)
     return READ_OK;
 }
 
-int kw_chain(Words& args) { return read_chained(args.next()); }
+int kw_chain(Words& args)
+{
+    return read_chained(args.next());
+}
 
 int kw_channel(Words& args)
 {
@@ -107,7 +110,10 @@ int kw_dbname(Words& args)
     return READ_OK;
 }
 
-int kw_delay(Words& args) { return seconds(args, scan_delay); }
+int kw_delay(Words& args)
+{
+    return seconds(args, scan_delay);
+}
 
 int kw_f(Words& args)
 {
@@ -119,8 +125,14 @@ int kw_f(Words& args)
     return READ_OK;
 }
 
-int kw_halt(Words&) { return post(CMD_MANUAL); }
-int kw_load(Words&) { return post(CMD_LOAD_ALL); }
+int kw_halt(Words&)
+{
+    return post(CMD_MANUAL);
+}
+int kw_load(Words&)
+{
+    return post(CMD_LOAD_ALL);
+}
 
 int kw_m(Words& args)
 {
@@ -133,7 +145,10 @@ int kw_m(Words& args)
     return post(CTL_MODULATION_LIST | (LN_SELECT << 16));
 }
 
-int kw_manual(Words&) { return post(CMD_MANUAL); }
+int kw_manual(Words&)
+{
+    return post(CMD_MANUAL);
+}
 
 int kw_memory(Words&)
 {
@@ -151,7 +166,10 @@ int kw_mode(Words&)
     return READ_OK;
 }
 
-int kw_pdelay(Words& args) { return seconds(args, priority_interval); }
+int kw_pdelay(Words& args)
+{
+    return seconds(args, priority_interval);
+}
 
 int kw_priority(Words& args)
 {
@@ -167,7 +185,10 @@ int kw_priority(Words& args)
     return READ_OK;
 }
 
-int kw_quit(Words&) { return post(CMD_QUIT); }
+int kw_quit(Words&)
+{
+    return post(CMD_QUIT);
+}
 
 int kw_resume(Words& args)
 {
@@ -184,9 +205,18 @@ int kw_resume(Words& args)
     return READ_OK;
 }
 
-int kw_scan(Words&) { return post(CMD_SCAN); }
-int kw_search(Words&) { return post(CMD_SEARCH); }
-int kw_sort(Words&) { return post(CMD_SORT); }
+int kw_scan(Words&)
+{
+    return post(CMD_SCAN);
+}
+int kw_search(Words&)
+{
+    return post(CMD_SEARCH);
+}
+int kw_sort(Words&)
+{
+    return post(CMD_SORT);
+}
 
 int kw_vfo(Words&)
 {
@@ -204,23 +234,23 @@ struct Keyword {
 
 // In alphabetical order; the position of a name is its keyword number.
 const Keyword keywords[] = {
-    {"ACK", kw_ack},        {"BANK", kw_bank},      {"BAUD", nullptr},     {"CD", nullptr},
-    {"CHAIN", kw_chain},    {"CHANNEL", kw_channel}, {"CLEAR", kw_clear},  {"COM1", nullptr},
-    {"COM2", nullptr},      {"DBASE", nullptr},     {"DBNAME", kw_dbname}, {"DELAY", kw_delay},
-    {"DIR", nullptr},       {"DMAX", nullptr},      {"DMIN", nullptr},     {"F", kw_f},
-    {"FILENAME", nullptr},  {"FK1", nullptr},       {"FK10", nullptr},     {"FK2", nullptr},
-    {"FK3", nullptr},       {"FK4", nullptr},       {"FK5", nullptr},      {"FK6", nullptr},
-    {"FK7", nullptr},       {"FK8", nullptr},       {"FK9", nullptr},      {"GOTO", nullptr},
-    {"HALT", kw_halt},      {"HELP", nullptr},      {"INC", nullptr},      {"LOAD", kw_load},
-    {"LOG", nullptr},       {"LOGNAME", nullptr},   {"LPT1", nullptr},     {"LPT2", nullptr},
-    {"M", kw_m},            {"MANUAL", kw_manual},  {"MAX", nullptr},      {"MAXMEM", nullptr},
-    {"MEMORY", kw_memory},  {"MODE", kw_mode},      {"NOACK", nullptr},    {"NOSIGNAL", nullptr},
-    {"PDELAY", kw_pdelay},  {"PRINT", nullptr},     {"PRIORITY", kw_priority}, {"PRTLENGTH", nullptr},
-    {"PRTWIDTH", nullptr},  {"QFK", nullptr},       {"QSET", nullptr},     {"QUIT", kw_quit},
-    {"RECALL", nullptr},    {"RESET", nullptr},     {"RESUME", kw_resume}, {"SAVE", nullptr},
-    {"SCAN", kw_scan},      {"SEARCH", kw_search},  {"SET", nullptr},      {"SHELL", nullptr},
-    {"SIGNAL", nullptr},    {"SORT", kw_sort},      {"SPEED", nullptr},    {"START", nullptr},
-    {"STOP", nullptr},      {"TXADR", nullptr},     {"VFO", kw_vfo},
+    {"ACK", kw_ack},       {"BANK", kw_bank},       {"BAUD", nullptr},         {"CD", nullptr},
+    {"CHAIN", kw_chain},   {"CHANNEL", kw_channel}, {"CLEAR", kw_clear},       {"COM1", nullptr},
+    {"COM2", nullptr},     {"DBASE", nullptr},      {"DBNAME", kw_dbname},     {"DELAY", kw_delay},
+    {"DIR", nullptr},      {"DMAX", nullptr},       {"DMIN", nullptr},         {"F", kw_f},
+    {"FILENAME", nullptr}, {"FK1", nullptr},        {"FK10", nullptr},         {"FK2", nullptr},
+    {"FK3", nullptr},      {"FK4", nullptr},        {"FK5", nullptr},          {"FK6", nullptr},
+    {"FK7", nullptr},      {"FK8", nullptr},        {"FK9", nullptr},          {"GOTO", nullptr},
+    {"HALT", kw_halt},     {"HELP", nullptr},       {"INC", nullptr},          {"LOAD", kw_load},
+    {"LOG", nullptr},      {"LOGNAME", nullptr},    {"LPT1", nullptr},         {"LPT2", nullptr},
+    {"M", kw_m},           {"MANUAL", kw_manual},   {"MAX", nullptr},          {"MAXMEM", nullptr},
+    {"MEMORY", kw_memory}, {"MODE", kw_mode},       {"NOACK", nullptr},        {"NOSIGNAL", nullptr},
+    {"PDELAY", kw_pdelay}, {"PRINT", nullptr},      {"PRIORITY", kw_priority}, {"PRTLENGTH", nullptr},
+    {"PRTWIDTH", nullptr}, {"QFK", nullptr},        {"QSET", nullptr},         {"QUIT", kw_quit},
+    {"RECALL", nullptr},   {"RESET", nullptr},      {"RESUME", kw_resume},     {"SAVE", nullptr},
+    {"SCAN", kw_scan},     {"SEARCH", kw_search},   {"SET", nullptr},          {"SHELL", nullptr},
+    {"SIGNAL", nullptr},   {"SORT", kw_sort},       {"SPEED", nullptr},        {"START", nullptr},
+    {"STOP", nullptr},     {"TXADR", nullptr},      {"VFO", kw_vfo},
 };
 static_assert(std::size(keywords) == 67, "22 keywords act, 45 are read and ignored");
 

@@ -10,7 +10,10 @@ namespace {
 
 constexpr int64_t VALUE_LIMIT = 1000000000000000; // 10^15
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
@@ -89,7 +92,8 @@ bool same_word(const char* a, const char* b)
     if (!a || !b) return false;
     // Keywords are ASCII; this runs for every flag word of every channel line.
     auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    for (; *a && upper(*a) == upper(*b); ++a, ++b) {}
+    for (; *a && upper(*a) == upper(*b); ++a, ++b) {
+    }
     return upper(*a) == upper(*b);
 }
 

@@ -88,13 +88,12 @@ int write0(std::string& out, int ch)
     freq_to_str(freq, frequency[ch]);
     // Tone indexes are whole numbers: "%2u.0" is "%4.1f" without the locale.
     char line[160];
-    int n = std::snprintf(line, sizeof line,
-                          "%3.3u %s %3s %5.5u %5.5u S%.2u TSTAMP %9.9u PL  %2u.0 %2u.0 %2u.0 %s %s %s %s ",
-                          unsigned(ch), freq, mode_name(modulation[ch]), unsigned(count[ch]), unsigned(duration[ch]),
-                          unsigned(strength[ch]), unsigned(time_stamp[ch]), unsigned(plon[ch]), unsigned(ploff1[ch]),
-                          unsigned(ploff2[ch]), flags & CF_RESUME ? "RESUME  " : "NORESUME",
-                          flags & CF_VALID ? "VALID   " : "NOTVALID", flags & CF_ANTEN ? "ANTEN   " : "NOANTEN ",
-                          flags & CF_DELAY ? "DELAY   " : "NODELAY ");
+    int n = std::snprintf(
+        line, sizeof line, "%3.3u %s %3s %5.5u %5.5u S%.2u TSTAMP %9.9u PL  %2u.0 %2u.0 %2u.0 %s %s %s %s ",
+        unsigned(ch), freq, mode_name(modulation[ch]), unsigned(count[ch]), unsigned(duration[ch]),
+        unsigned(strength[ch]), unsigned(time_stamp[ch]), unsigned(plon[ch]), unsigned(ploff1[ch]),
+        unsigned(ploff2[ch]), flags & CF_RESUME ? "RESUME  " : "NORESUME", flags & CF_VALID ? "VALID   " : "NOTVALID",
+        flags & CF_ANTEN ? "ANTEN   " : "NOANTEN ", flags & CF_DELAY ? "DELAY   " : "NODELAY ");
     out.append(line, size_t(n));
     std::string description = svc_text(service[ch]);
     out += description.empty() ? "   " : line_safe(description) + " ";

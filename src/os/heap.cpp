@@ -17,8 +17,7 @@ bool BlockHeap::create(size_t blocks)
         return false;
     }
     blocks_ = blocks;
-    for (size_t i = blocks; i-- > 0;)
-        free_.push_back(region_.get() + i * BLOCK_SIZE);
+    for (size_t i = blocks; i-- > 0;) free_.push_back(region_.get() + i * BLOCK_SIZE);
     return true;
 }
 

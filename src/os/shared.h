@@ -14,8 +14,16 @@ public:
     constexpr Shared() noexcept : v_{} {}
     constexpr Shared(T v) noexcept : v_{v} {}
     Shared(const Shared& o) noexcept : v_{o.load()} {}
-    Shared& operator=(const Shared& o) noexcept { store(o.load()); return *this; }
-    Shared& operator=(T v) noexcept { store(v); return *this; }
+    Shared& operator=(const Shared& o) noexcept
+    {
+        store(o.load());
+        return *this;
+    }
+    Shared& operator=(T v) noexcept
+    {
+        store(v);
+        return *this;
+    }
 
     operator T() const noexcept { return load(); }
     T load() const noexcept { return v_.load(std::memory_order_relaxed); }
@@ -27,10 +35,26 @@ public:
     T operator--() noexcept { return v_.fetch_sub(1, std::memory_order_relaxed) - 1; }
     T operator++(int) noexcept { return v_.fetch_add(1, std::memory_order_relaxed); }
     T operator--(int) noexcept { return v_.fetch_sub(1, std::memory_order_relaxed); }
-    Shared& operator+=(T d) noexcept { v_.fetch_add(d, std::memory_order_relaxed); return *this; }
-    Shared& operator-=(T d) noexcept { v_.fetch_sub(d, std::memory_order_relaxed); return *this; }
-    Shared& operator|=(T d) noexcept { v_.fetch_or(d, std::memory_order_relaxed); return *this; }
-    Shared& operator&=(T d) noexcept { v_.fetch_and(d, std::memory_order_relaxed); return *this; }
+    Shared& operator+=(T d) noexcept
+    {
+        v_.fetch_add(d, std::memory_order_relaxed);
+        return *this;
+    }
+    Shared& operator-=(T d) noexcept
+    {
+        v_.fetch_sub(d, std::memory_order_relaxed);
+        return *this;
+    }
+    Shared& operator|=(T d) noexcept
+    {
+        v_.fetch_or(d, std::memory_order_relaxed);
+        return *this;
+    }
+    Shared& operator&=(T d) noexcept
+    {
+        v_.fetch_and(d, std::memory_order_relaxed);
+        return *this;
+    }
 
 private:
     std::atomic<T> v_;

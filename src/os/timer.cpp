@@ -27,7 +27,10 @@ struct TimerService {
     std::map<TimerHandle, Timer> timers;
     TimerHandle next = 1;
 
-    TimerService() { std::thread([this] { run(); }).detach(); }
+    TimerService()
+    {
+        std::thread([this] { run(); }).detach();
+    }
 
     void run()
     {

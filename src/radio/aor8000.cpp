@@ -193,8 +193,7 @@ void aor8000_field(const uint8_t* field, int count)
     else if (name_is(field, count, "AT")) {
         radio_return_data.antenna = count > VALUE && field[VALUE] == '1';
         radio_return_data.flags |= RR_ANT;
-    }
-    else if (name_is(field, count, "LM"))
+    } else if (name_is(field, count, "LM"))
         read_level(field, count);
     else if (name_is(field, count, "MD"))
         read_mode(field, count);

@@ -100,13 +100,11 @@ bool read_signal(const uint8_t* f, int len)
     if (f[OFS_DATA] == S_SQUELCH) {
         if (len < 8) return false;
         radio_return_data.signal = f[6] != 0 ? 9 : 0;
-    }
-    else if (f[OFS_DATA] == S_LEVEL) {
+    } else if (f[OFS_DATA] == S_LEVEL) {
         if (len < 9 || !bcd_ok(f[6]) || !bcd_ok(f[7])) return false;
         // A level weaker than the scale (negative) is no signal.
         radio_return_data.signal = std::max(0, opto_level(f[6], f[7]));
-    }
-    else {
+    } else {
         return true;
     }
     radio_return_data.flags |= RR_SIGNAL;
@@ -331,8 +329,7 @@ void icom_store()
     if (vfo_freq != 0) {
         set_vfo_freq();
         send_frame(command({C_MEM_WRITE}), RR_ACK, read_delay);
-    }
-    else {
+    } else {
         send_frame(command({C_MEM_CLEAR}), RR_ACK, read_delay);
     }
 }

@@ -74,8 +74,7 @@ void serial_port_read(Link* link, SerialDevice* device)
         // A port that is gone reads as silence: the requests run out their
         // retries and the user sees the radio is not responding.
         long n = device->read(buf, sizeof buf);
-        for (long i = 0; i < n; ++i)
-            store_byte(buf[i]);
+        for (long i = 0; i < n; ++i) store_byte(buf[i]);
     }
 }
 
@@ -162,8 +161,7 @@ public:
     Exchange(Link& link, serial_request& r)
         : link_(link), r_(r), sending_(r.kind == SREQ_SEND), listening_(r.kind == SREQ_LISTEN || r.expect != 0),
           send_now_(sending_)
-    {
-    }
+    {}
 
     void run()
     {

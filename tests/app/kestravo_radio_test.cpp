@@ -37,8 +37,7 @@ protected:
         if (!p) return r;
         char buf[256];
         size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            r.out.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
         int status = pclose(p);
         r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.err = read_whole_file(err_path);

@@ -16,14 +16,14 @@ TEST(StrToFreq, ReadsTheMegahertzText)
         {"", 0},
         {"0146.52000", 14652000},
         {"146", 14600000},
-        {"123456.7", 2345670000u},        // only the last five integer digits count
+        {"123456.7", 2345670000u}, // only the last five integer digits count
         {"23456.7", 2345670000u},
-        {"146.5212345", 14652123},        // decimals past the fifth are cut, not rounded
+        {"146.5212345", 14652123}, // decimals past the fifth are cut, not rounded
         {"146.999999", 14699999},
-        {"1 6.5", 10650000},              // a blank reads as 0
-        {"14x.5", 14},                    // conversion stops at the first non-digit
-        {"1.2.3", 1},                     // the last point counts: "001.2" "30000"
-        {"99999.99999", 4294967295u},     // past 32 bits saturates
+        {"1 6.5", 10650000},          // a blank reads as 0
+        {"14x.5", 14},                // conversion stops at the first non-digit
+        {"1.2.3", 1},                 // the last point counts: "001.2" "30000"
+        {"99999.99999", 4294967295u}, // past 32 bits saturates
         {"9999.99999", 999999999},
     };
     for (const auto& c : cases) EXPECT_EQ(str_to_freq(c.text), c.freq) << '"' << c.text << '"';

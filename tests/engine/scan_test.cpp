@@ -315,8 +315,7 @@ TEST_F(ScanMode, SignalReturningWithinTheDelayIsASecondBreak)
         if (delay) {
             EXPECT_EQ(count[3], 2u);
             EXPECT_EQ(count[4], 0u);
-        }
-        else { // scan_speed 0: the scan had moved on when it came back
+        } else { // scan_speed 0: the scan had moved on when it came back
             EXPECT_EQ(count[3], 1u);
             EXPECT_EQ(count[4], 1u);
         }

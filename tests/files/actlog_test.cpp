@@ -84,11 +84,13 @@ TEST_F(ActLog, LineFormat)
         {1, 14652000, now - 12, MODE_SCAN, 0, 5,
          "Mon Dec 15 04:29:01 1997 SCAN   f=0146.52000  FM ch=0001 s=05    12 Secs  Calling channel\n"},
         // the channel no longer holds the frequency: no description
-        {1, 14652500, now, MODE_MANUAL, 1, 12, "Mon Dec 15 04:29:01 1997 MANUAL f=0146.52500 FMn ch=0001 s=12     0 Secs  \n"},
+        {1, 14652500, now, MODE_MANUAL, 1, 12,
+         "Mon Dec 15 04:29:01 1997 MANUAL f=0146.52500 FMn ch=0001 s=12     0 Secs  \n"},
         // past the last channel (a full table in SEARCH)
         {10000, 14652000, now - 99999, MODE_SEARCH, 9, 0,
          "Mon Dec 15 04:29:01 1997 SEARCH f=0146.52000 ??? ch=10000 s=00 99999 Secs  \n"},
-        {9999, 2718500, now - 3, MODE_LOAD, 4, 3, "Mon Dec 15 04:29:01 1997 LOAD   f=0027.18500 LSB ch=9999 s=03     3 Secs  \n"},
+        {9999, 2718500, now - 3, MODE_LOAD, 4, 3,
+         "Mon Dec 15 04:29:01 1997 LOAD   f=0027.18500 LSB ch=9999 s=03     3 Secs  \n"},
         // unknown mode and modulation numbers; a clock set back gives 0
         {2, 100, now + 60, 42, 200, 1, "Mon Dec 15 04:29:01 1997 ????   f=0000.00100 ??? ch=0002 s=01     0 Secs  \n"},
         {2, 100, now, 7, 7, 1, "Mon Dec 15 04:29:01 1997 ????   f=0000.00100  CW ch=0002 s=01     0 Secs  \n"},

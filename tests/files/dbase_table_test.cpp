@@ -84,20 +84,22 @@ TEST(DbaseFiles, WrittenByPythonDbfLoad)
     ASSERT_TRUE(run(python + " '" + script + "' '" + dir.dir().string() + "'"));
 
     check_files(dir, {
-        {"services.dbf", true, 6,
-         {{14652000, "National calling"}, // the first of two records wins
-          {14500000, "Repeater input"},
-          {15534000, ""},                 // blank description
-          {45310000, ""},                 // deleted record
-          {46256250, "FRS 1"},
-          {14652001, ""}}},
-        {"numeric.dbf", true, 2, {{12150000, "Air distress"}, {15680000, "Marine 16"}}},
-        {"wide.dbf", true, 1, {{2718500, alphabet100.substr(0, 79)}}},
-        {"empty.dbf", true, 0, {{14652000, ""}}},
-        {"nodesc.dbf", false, 0, {}},
-        {"desc49.dbf", true, 1, {{14652000, "Just in reach"}}},
-        {"desc56.dbf", false, 0, {}},
-    });
+                         {"services.dbf",
+                          true,
+                          6,
+                          {{14652000, "National calling"}, // the first of two records wins
+                           {14500000, "Repeater input"},
+                           {15534000, ""}, // blank description
+                           {45310000, ""}, // deleted record
+                           {46256250, "FRS 1"},
+                           {14652001, ""}}},
+                         {"numeric.dbf", true, 2, {{12150000, "Air distress"}, {15680000, "Marine 16"}}},
+                         {"wide.dbf", true, 1, {{2718500, alphabet100.substr(0, 79)}}},
+                         {"empty.dbf", true, 0, {{14652000, ""}}},
+                         {"nodesc.dbf", false, 0, {}},
+                         {"desc49.dbf", true, 1, {{14652000, "Just in reach"}}},
+                         {"desc56.dbf", false, 0, {}},
+                     });
 }
 
 TEST(DbaseFiles, WrittenByShapelibLoad)
@@ -108,13 +110,13 @@ TEST(DbaseFiles, WrittenByShapelibLoad)
     std::string in_dir = std::string("cd '") + dir.dir().string() + "' && ";
     ASSERT_TRUE(run(in_dir + "dbfcreate numeric.dbf -n FREQUENCY 10 5 -s DESCRIPT 40 && " +
                     "dbfadd numeric.dbf 121.5 '   Leading blanks' && dbfadd numeric.dbf 156.8 'Marine 16'"));
-    ASSERT_TRUE(run(in_dir + "dbfcreate lower.dbf -s frequency 10 -s descript 40 && " +
-                    "dbfadd lower.dbf 146.52000 Calling"));
+    ASSERT_TRUE(
+        run(in_dir + "dbfcreate lower.dbf -s frequency 10 -s descript 40 && " + "dbfadd lower.dbf 146.52000 Calling"));
 
     check_files(dir, {
-        {"numeric.dbf", true, 2, {{12150000, "Leading blanks"}, {15680000, "Marine 16"}}},
-        {"lower.dbf", false, 0, {}}, // field names are matched case for case
-    });
+                         {"numeric.dbf", true, 2, {{12150000, "Leading blanks"}, {15680000, "Marine 16"}}},
+                         {"lower.dbf", false, 0, {}}, // field names are matched case for case
+                     });
 }
 
 TEST(DbaseTable, DamagedFilesGiveAnErrorOrTheRecordsThatExist)
@@ -141,15 +143,14 @@ TEST(DbaseTable, DamagedFilesGiveAnErrorOrTheRecordsThatExist)
         {"cut inside the descriptors", good.substr(0, 50), false, 0},
         {"cut inside the second record", good.substr(0, header_length + record_length + 5), true, 1},
         {"more records claimed than held", changed([](std::string& b) { dbf::put32(b, 4, 1000); }), true, 3},
-        {"two thousand million records claimed", changed([](std::string& b) { dbf::put32(b, 4, 2000000000); }),
-         true, 3},
+        {"two thousand million records claimed", changed([](std::string& b) { dbf::put32(b, 4, 2000000000); }), true,
+         3},
         {"record length 0", changed([](std::string& b) { dbf::put16(b, 10, 0); }), false, 0},
         {"record shorter than the fields", changed([](std::string& b) { dbf::put16(b, 10, 20); }), false, 0},
         {"header length past the end", changed([](std::string& b) { dbf::put16(b, 8, 60000); }), true, 0},
         {"header length under 32", changed([](std::string& b) { dbf::put16(b, 8, 10); }), false, 0},
         {"no closing 0x0D", changed([&](std::string& b) { b[header_length - 1] = 'X'; }), true, 3},
-        {"no 0x0D, header over the records",
-         changed([&](std::string& b) {
+        {"no 0x0D, header over the records", changed([&](std::string& b) {
              b[header_length - 1] = 'X';
              dbf::put16(b, 8, uint32_t(b.size()));
          }),
@@ -172,10 +173,10 @@ TEST(DbaseTable, FirstRecordWinsAndRecordsWithoutFrequencyNeverMatch)
 {
     const std::vector<dbf::field> fields = {{"DESCRIPT", 20}, {"FREQUENCY", 10}};
     TempDir dir;
-    write_whole_file(dir.path("d.dbf"), dbf::file(fields, {{"First", "146.52000"},
-                                                           {"Second", "146.52000"},
-                                                           {"No frequency", ""},
-                                                           {"Last", "145.00000"}}));
+    write_whole_file(
+        dir.path("d.dbf"),
+        dbf::file(fields,
+                  {{"First", "146.52000"}, {"Second", "146.52000"}, {"No frequency", ""}, {"Last", "145.00000"}}));
     // Past the limit, every description comes from the file.
     for (size_t limit : {dbase_table::TEXT_LIMIT, size_t(10), size_t(0)}) {
         SCOPED_TRACE(limit);

@@ -92,7 +92,7 @@ TEST_F(Dbase, AnswersRequestsInOrderThenCloses)
     EXPECT_EQ(svc_text(service[1]), "Input");
     EXPECT_EQ(svc_text(service[2]), "kept");
     EXPECT_EQ(svc_text(service[3]), "");
-    EXPECT_EQ(svc_text(service[4]), ""); // an empty channel gets nothing
+    EXPECT_EQ(svc_text(service[4]), "");     // an empty channel gets nothing
     EXPECT_EQ(rec.count(UM_SHOW_TABLES), 1); // only for the channel on view
     EXPECT_EQ(menu_notifications(), (std::vector<int>{UM_DBASE_MENUS_OFF, UM_DBASE_MENU_ON, UM_SERVICE_SEARCH_ON}));
     EXPECT_TRUE(message_shown("reading DBASE file into buffers.."));
@@ -114,8 +114,7 @@ TEST_F(Dbase, ErrorsAreShownThenTheDatabaseCountsAsClosed)
          "DBASE file does not have correct Format!"},
         {"late.dbf", dbf::file({{"NOTES", 45}, {"FREQUENCY", 10}, {"DESCRIPT", 40}}, {}),
          "DBASE file does not have correct Format!"},
-        {"lower.dbf", dbf::file({{"frequency", 10}, {"descript", 40}}, {}),
-         "DBASE file does not have correct Format!"},
+        {"lower.dbf", dbf::file({{"frequency", 10}, {"descript", 40}}, {}), "DBASE file does not have correct Format!"},
     };
     for (const bad_file& c : cases) {
         SCOPED_TRACE(c.name);

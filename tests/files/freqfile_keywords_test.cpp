@@ -16,7 +16,8 @@ protected:
             if (r.kind == Recorded::PostCommand)
                 s << "cmd " << r.id << " " << r.mp2;
             else if (r.kind == Recorded::Control)
-                s << "ctl " << r.id << " " << actions[r.mp1] << " " << (r.text.empty() ? std::to_string(r.mp2) : r.text);
+                s << "ctl " << r.id << " " << actions[r.mp1] << " "
+                  << (r.text.empty() ? std::to_string(r.mp2) : r.text);
             else if (r.kind == Recorded::Post && r.id != UM_SHOW_MESSAGE)
                 s << "post " << r.id;
             else
@@ -132,17 +133,18 @@ TEST_F(KeywordTest, OptionsChangeAtOnce)
 TEST_F(KeywordTest, CommandsArePostedInFileOrder)
 {
     ASSERT_EQ(read("SCAN\nF 0146.52\nHALT\n"), READ_OK);
-    EXPECT_EQ(traffic(), (std::vector<std::string>{"cmd 101 0", "ctl 121 text 0146.52", "ctl 121 enter 0",
-                                                   "cmd 100 0"}));
+    EXPECT_EQ(traffic(),
+              (std::vector<std::string>{"cmd 101 0", "ctl 121 text 0146.52", "ctl 121 enter 0", "cmd 100 0"}));
 }
 
 TEST_F(KeywordTest, TheOtherKeywordsAreReadAndIgnored)
 {
-    const char* ignored[] = {"BAUD", "CD", "COM1", "COM2", "DBASE", "DIR", "DMAX", "DMIN", "FK1", "FK2",
-                             "FK3", "FK4", "FK5", "FK6", "FK7", "FK8", "FK9", "FK10", "FILENAME", "GOTO",
-                             "HELP", "INC", "LOG", "LOGNAME", "LPT1", "LPT2", "MAX", "MAXMEM", "NOACK",
-                             "NOSIGNAL", "PRINT", "PRTLENGTH", "PRTWIDTH", "QFK", "QSET", "RECALL", "RESET",
-                             "SAVE", "SET", "SHELL", "SIGNAL", "SPEED", "START", "STOP", "TXADR"};
+    const char* ignored[] = {"BAUD",     "CD",    "COM1",     "COM2",   "DBASE", "DIR",      "DMAX",  "DMIN",
+                             "FK1",      "FK2",   "FK3",      "FK4",    "FK5",   "FK6",      "FK7",   "FK8",
+                             "FK9",      "FK10",  "FILENAME", "GOTO",   "HELP",  "INC",      "LOG",   "LOGNAME",
+                             "LPT1",     "LPT2",  "MAX",      "MAXMEM", "NOACK", "NOSIGNAL", "PRINT", "PRTLENGTH",
+                             "PRTWIDTH", "QFK",   "QSET",     "RECALL", "RESET", "SAVE",     "SET",   "SHELL",
+                             "SIGNAL",   "SPEED", "START",    "STOP",   "TXADR"};
     std::string text;
     for (const char* k : ignored) text += std::string(k) + " 1 2 x\n" + k + "\n";
     EXPECT_EQ(read(text), READ_OK);

@@ -20,19 +20,51 @@ struct ChannelCase {
 // description, so each case shows what a line keeps and what it resets.
 const ChannelCase channel_cases[] = {
     {"005 0146.52000 FM", 14652000, 0, 0, 0, 0, 0, {1, 2, 3}, CF_VALID | CF_ANTEN | CF_WRITTEN, ""},
-    {"5 0146.52000 AM DELAY Fire dept", 14652000, 3, 0, 0, 0, 0, {1, 2, 3},
-     CF_VALID | CF_DELAY | CF_ANTEN | CF_WRITTEN, "Fire dept"},
+    {"5 0146.52000 AM DELAY Fire dept",
+     14652000,
+     3,
+     0,
+     0,
+     0,
+     0,
+     {1, 2, 3},
+     CF_VALID | CF_DELAY | CF_ANTEN | CF_WRITTEN,
+     "Fire dept"},
     {"5 0000.00000 FM", 0, 0, 0, 0, 0, 0, {1, 2, 3}, CF_ANTEN | CF_WRITTEN, ""},
     {"5 0000.00000 FM 1 2 VALID NODELAY x", 0, 0, 1, 2, 0, 0, {1, 2, 3}, CF_ANTEN | CF_WRITTEN, "x"},
     {"005 0146.52000  FM 00012 00345 S07 TSTAMP 123456789 PL   3.0  0.0 12.0 RESUME   NOTVALID NOANTEN  NODELAY  "
      "Fire dept  ",
-     14652000, 0, 12, 345, 7, 123456789, {3, 0, 12}, CF_RESUME | CF_WRITTEN, "Fire dept"},
-    {"5 146.52 ?x 3 4 s300 tstamp 77 pl 3.9 -1 256.5 Resume valid anten delay   two  words ", 14652000, 1, 3, 4,
-     44, 77, {3, 255, 0}, CF_VALID | CF_RESUME | CF_ANTEN | CF_DELAY | CF_WRITTEN, "two  words"},
+     14652000,
+     0,
+     12,
+     345,
+     7,
+     123456789,
+     {3, 0, 12},
+     CF_RESUME | CF_WRITTEN,
+     "Fire dept"},
+    {"5 146.52 ?x 3 4 s300 tstamp 77 pl 3.9 -1 256.5 Resume valid anten delay   two  words ",
+     14652000,
+     1,
+     3,
+     4,
+     44,
+     77,
+     {3, 255, 0},
+     CF_VALID | CF_RESUME | CF_ANTEN | CF_DELAY | CF_WRITTEN,
+     "two  words"},
     {"5 0146.52000 FMw NODELAY", 14652000, 2, 0, 0, 0, 0, {1, 2, 3}, CF_VALID | CF_ANTEN | CF_WRITTEN, ""},
     {"5 0146.52000 USB x y", 14652000, 5, 0, 0, 0, 0, {1, 2, 3}, CF_VALID | CF_ANTEN | CF_WRITTEN, ""},
-    {"5\t0146.52000\tLSB\t9\t9\tDELAY\tTabbed\r", 14652000, 4, 9, 9, 0, 0, {1, 2, 3},
-     CF_VALID | CF_ANTEN | CF_DELAY | CF_WRITTEN, "Tabbed"},
+    {"5\t0146.52000\tLSB\t9\t9\tDELAY\tTabbed\r",
+     14652000,
+     4,
+     9,
+     9,
+     0,
+     0,
+     {1, 2, 3},
+     CF_VALID | CF_ANTEN | CF_DELAY | CF_WRITTEN,
+     "Tabbed"},
 };
 
 TEST_F(ReadTest, ChannelRecordsSetTheirFieldsAndKeepTheRest)
@@ -183,7 +215,8 @@ TEST_F(ReadTest, LongLinesAreReadInPiecesOf244Characters)
 
 TEST_F(ReadTest, ControlCharactersAndNulsReadAsBlanks)
 {
-    const char text[] = "5 0146.52000 FM\0DELAY\x01" "Dept\x7f\r\n";
+    const char text[] = "5 0146.52000 FM\0DELAY\x01"
+                        "Dept\x7f\r\n";
     ASSERT_EQ(read(std::string(text, sizeof text - 1)), READ_OK);
     EXPECT_TRUE(c_flags[5] & CF_DELAY);
     EXPECT_EQ(svc_text(service[5]), "Dept\x7f");

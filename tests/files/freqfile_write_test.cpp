@@ -95,8 +95,9 @@ TEST_F(WriteTest, AHandMadeFileKeepsItsLayout)
 
     ASSERT_EQ(writefile("hand.frq"), WRITE_OK);
     EXPECT_EQ(data_changed, 0);
-    std::string ch7 = "007 0000.00000  FM 00000 00000 S00 TSTAMP 000000000 PL   0.0  0.0  0.0 NORESUME NOTVALID NOANTEN  "
-                      "NODELAY     \n";
+    std::string ch7 =
+        "007 0000.00000  FM 00000 00000 S00 TSTAMP 000000000 PL   0.0  0.0  0.0 NORESUME NOTVALID NOANTEN  "
+        "NODELAY     \n";
     auto channel = [](const char* number, const char* freq) {
         return std::string(number) + " " + freq +
                "  FM 00000 00000 S00 TSTAMP 000000000 PL   0.0  0.0  0.0 NORESUME VALID    NOANTEN  NODELAY     \n";
@@ -104,8 +105,7 @@ TEST_F(WriteTest, AHandMadeFileKeepsItsLayout)
     EXPECT_EQ(read_whole_file("hand.frq"), "* My scanner\n"
                                            "CHAIN other.frq\n"
                                            "\n" +
-                                               ch7 +
-                                               "* between the channels\n" + channel("003", "0003.00000") +
+                                               ch7 + "* between the channels\n" + channel("003", "0003.00000") +
                                                "DELAY 5\r\n"
                                                "@   1     4     5 SCAN \n"
                                                "#\n" +
@@ -139,10 +139,9 @@ std::string snapshot()
     std::ostringstream s;
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
         if (frequency[ch] == 0 && c_flags[ch] == 0) continue;
-        s << ch << ' ' << frequency[ch] << ' ' << int(modulation[ch]) << ' ' << count[ch] << ' ' << duration[ch]
-          << ' ' << int(strength[ch]) << ' ' << time_stamp[ch] << ' ' << int(plon[ch]) << ' ' << int(ploff1[ch])
-          << ' ' << int(ploff2[ch]) << ' ' << int(c_flags[ch] & ~CF_WRITTEN) << ' ' << svc_text(service[ch])
-          << '\n';
+        s << ch << ' ' << frequency[ch] << ' ' << int(modulation[ch]) << ' ' << count[ch] << ' ' << duration[ch] << ' '
+          << int(strength[ch]) << ' ' << time_stamp[ch] << ' ' << int(plon[ch]) << ' ' << int(ploff1[ch]) << ' '
+          << int(ploff2[ch]) << ' ' << int(c_flags[ch] & ~CF_WRITTEN) << ' ' << svc_text(service[ch]) << '\n';
     }
     for (int b = 0; b < BANK_COUNT; ++b) {
         const scan_bank& sc = scanlog[b];

@@ -124,8 +124,7 @@ TEST(SerialDevice, PermissionDeniedNamesTheOwningGroup)
     TempDir dir;
     std::string path = dir.path("ttyUSB9");
     write_whole_file(path, "");
-    struct stat st {
-    };
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     const group* g = getgrgid(st.st_gid);
     ASSERT_TRUE(g);

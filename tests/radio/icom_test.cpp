@@ -363,8 +363,7 @@ TEST_F(IcomLink, TuningWaitsForTheModeOkOnlyWithAck)
         if (with_ack) {
             peer.play({exchange("frequency", 0x08, {0x00, 0x00, 0x00, 0x50, 0x45, 0x01}, {}),
                        exchange("mode", 0x08, {0x06, 0x02}, {OK})});
-        }
-        else {
+        } else {
             peer.play({{"frequency", to_radio(0x08, {0x00, 0x00, 0x00, 0x50, 0x45, 0x01}), ""},
                        {"mode", to_radio(0x08, {0x01, 0x02}), ""}});
         }

@@ -69,8 +69,7 @@ TEST_F(LocalRadio, StartInventsChannelsOfTenKilohertzSteps)
 TEST_F(LocalRadio, SetAllThenLoadAllGivesTheChannelsBack)
 {
     auto channel = [](int ch) { return Channel{uint32_t(ch) * 2500 + 40, uint8_t(ch % 10), ch % 3 == 0}; };
-    for (int ch = 0; ch <= 300; ++ch)
-        write_channel(ch, channel(ch));
+    for (int ch = 0; ch <= 300; ++ch) write_channel(ch, channel(ch));
     write_channel(17, {0, 0, 0}); // an empty entry clears the channel
     for (int ch = 0; ch <= 300; ++ch) {
         Channel want = ch == 17 ? Channel{0, 0, 0} : channel(ch);

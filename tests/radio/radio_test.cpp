@@ -47,8 +47,7 @@ protected:
         RadioLinkTest::SetUp();
         init_scan_data(CHANNEL_COUNT);
         FakeSignal::reset();
-        for (int p = 0; p < PROT_LOCAL; ++p)
-            signal_routines[p] = FakeSignal::routine;
+        for (int p = 0; p < PROT_LOCAL; ++p) signal_routines[p] = FakeSignal::routine;
         radio_signal[SLOT] = 1;
         log_data.frequency = 0;
     }

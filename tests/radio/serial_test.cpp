@@ -219,8 +219,7 @@ TEST_F(SerialLink, RingKeepsTheNewestBytesAndLongRepliesAreDropped)
 {
     ASSERT_TRUE(open_port());
     std::string flood;
-    for (int i = 0; i < 700; ++i)
-        flood += char('a' + i % 26);
+    for (int i = 0; i < 700; ++i) flood += char('a' + i % 26);
     peer.send(flood);
     ASSERT_TRUE(ring_holds(CIRC_BUFF_SIZE - 1));
     request(SREQ_LISTEN, "", 0xFF);

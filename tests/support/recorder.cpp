@@ -3,8 +3,14 @@
 #include "core/messages.h"
 #include "core/state.h"
 
-Recorder::Recorder() { set_window_port(this); }
-Recorder::~Recorder() { set_window_port(nullptr); }
+Recorder::Recorder()
+{
+    set_window_port(this);
+}
+Recorder::~Recorder()
+{
+    set_window_port(nullptr);
+}
 
 void Recorder::add(Recorded r)
 {

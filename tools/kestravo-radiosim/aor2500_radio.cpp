@@ -80,8 +80,7 @@ class aor2500_radio final : public text_radio {
 public:
     aor2500_radio(const sim_options& options, const std::vector<radio_setting>& memory)
         : text_radio(options, memory, aor2500_mode_of), vfo_{145500000, 'N', false, {}, false}
-    {
-    }
+    {}
 
 private:
     bool is_terminator(uint8_t c) const override { return c == '\n'; }

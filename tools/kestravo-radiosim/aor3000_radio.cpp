@@ -49,8 +49,7 @@ class aor3000_radio final : public text_radio {
 public:
     aor3000_radio(const sim_options& options, const std::vector<radio_setting>& memory)
         : text_radio(options, memory, aor3000_mode_of), vfo_{145500000, 'N', false, {}, false}
-    {
-    }
+    {}
 
 private:
     bool is_terminator(uint8_t c) const override { return c == '\r' || c == '\n'; }

@@ -148,12 +148,10 @@ byte_string civ_radio::frame_done(const byte_string& frame)
     byte_string reply_bytes;
     if (answers && options_.drop_percent > 0 && int(random_() % 100) < options_.drop_percent) {
         event("answer dropped");
-    }
-    else if (answers && options_.ng_count != 0) {
+    } else if (answers && options_.ng_count != 0) {
         if (options_.ng_count > 0) --options_.ng_count;
         reply_bytes = reply(controller_, {NG});
-    }
-    else {
+    } else {
         reply_bytes = answer(command);
     }
     if (options_.verbose && !reply_bytes.empty()) event("tx " + hex_text(reply_bytes));

@@ -77,8 +77,7 @@ bool stdin_command(const std::string& line, sim_radio& radio, int master)
     if (std::strcmp(word, "quit") == 0) return false;
     if (std::strcmp(word, "tune") == 0 && arg[0] != '\0') {
         write_all(master, radio.tune(uint64_t(str_to_freq(arg)) * 10));
-    }
-    else {
+    } else {
         std::fprintf(stderr, "kestravo-radiosim: commands are \"tune MHZ\" and \"quit\"\n");
     }
     return true;

@@ -114,35 +114,28 @@ bool parse_one(parser& p, sim_options& out)
         if (v == nullptr) return false;
         if (opt == "--protocol") {
             if (!parse_protocol(v, out.protocol)) return p.bad(v);
-        }
-        else if (opt == "--address") {
+        } else if (opt == "--address") {
             if (!to_long(v, 16, 1, 0xFB, n)) return p.bad(v);
             out.address = int(n);
-        }
-        else if (opt == "--channels") {
+        } else if (opt == "--channels") {
             if (!to_long(v, 10, 1, 10000, n)) return p.bad(v);
             out.channels = int(n);
-        }
-        else if (opt == "--drop") {
+        } else if (opt == "--drop") {
             if (!to_long(v, 10, 0, 100, n)) return p.bad(v);
             out.drop_percent = int(n);
-        }
-        else if (opt == "--seed") {
+        } else if (opt == "--seed") {
             if (!to_long(v, 10, 0, 0x7FFFFFFF, n)) return p.bad(v);
             out.seed = unsigned(n);
-        }
-        else if (opt == "--ng") {
+        } else if (opt == "--ng") {
             if (std::strcmp(v, "all") == 0)
                 out.ng_count = -1;
             else if (!to_long(v, 10, 0, 0x7FFFFFFF, out.ng_count))
                 return p.bad(v);
-        }
-        else if (opt == "--signal") {
+        } else if (opt == "--signal") {
             signal_entry e;
             if (!parse_signal(v, e)) return p.bad(v);
             out.plan.push_back(e);
-        }
-        else if (opt == "--memory")
+        } else if (opt == "--memory")
             out.memory_file = v;
         else if (opt == "--link")
             out.link = v;

@@ -81,12 +81,10 @@ std::string text_radio::command_done(const std::string& command)
     std::string reply;
     if (options_.drop_percent > 0 && int(random_() % 100) < options_.drop_percent) {
         event("command dropped");
-    }
-    else if (options_.ng_count != 0) {
+    } else if (options_.ng_count != 0) {
         if (options_.ng_count > 0) --options_.ng_count;
         reply = error_answer();
-    }
-    else {
+    } else {
         reply = answer(command);
     }
     if (options_.verbose && !reply.empty()) event("tx " + printable(reply));

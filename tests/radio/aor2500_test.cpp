@@ -39,12 +39,6 @@ std::string block(const std::vector<std::pair<int, Bytes>>& channels)
     return line + "\r\n";
 }
 
-void clear_reply()
-{
-    radio_return_data = radio_return{};
-    resend_flag = 0;
-}
-
 class Aor2500Radio : public RadioLinkTest {
 protected:
     void SetUp() override

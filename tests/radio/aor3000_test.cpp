@@ -26,12 +26,6 @@ std::string status(const std::string& line)
     return line + "\r\n>";
 }
 
-void clear_reply()
-{
-    radio_return_data = radio_return{};
-    resend_flag = 0;
-}
-
 class Aor3000Radio : public RadioLinkTest {
 protected:
     void SetUp() override

@@ -17,12 +17,6 @@ namespace {
 const std::vector<std::string> no_errors;
 const std::string TERM = " \r\n";
 
-void clear_reply()
-{
-    radio_return_data = radio_return{};
-    resend_flag = 0;
-}
-
 class Aor8000Radio : public RadioLinkTest {
 protected:
     void SetUp() override

@@ -31,12 +31,6 @@ std::string memory_reply(const std::string& channel3, const std::string& hertz11
     return "MR0" + channel3 + hertz11 + std::string(1, mode) + "00010;";
 }
 
-void clear_reply()
-{
-    radio_return_data = radio_return{};
-    resend_flag = 0;
-}
-
 class KenwoodRadio : public RadioLinkTest {
 protected:
     void SetUp() override

@@ -20,3 +20,9 @@ int feed(packet_routine reader, const std::string& bytes)
     }
     return complete;
 }
+
+void clear_reply()
+{
+    radio_return_data = radio_return{};
+    resend_flag = 0;
+}

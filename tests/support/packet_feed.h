@@ -11,3 +11,5 @@
 
 // Starts from an empty packet; returns the number of complete replies.
 int feed(packet_routine reader, const std::string& bytes);
+// Forgets the last reply: no fields valid, no resend asked for.
+void clear_reply();

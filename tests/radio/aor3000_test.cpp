@@ -110,23 +110,8 @@ TEST(Aor3000Reader, WhatEachAnswerTells)
         clear_reply();
         aor3000_bank = c.bank;
         EXPECT_EQ(feed(aor3000_packet, c.answer + ">"), 1) << c.answer;
-        EXPECT_EQ(radio_return_data.flags, c.flags) << c.answer;
+        expect_reply({c.flags, c.signal, c.channel, c.freq, c.mode, c.antenna}, c.answer);
         EXPECT_EQ(resend_flag, 0);
-        if (c.flags & RR_SIGNAL) {
-            EXPECT_EQ(radio_return_data.signal, c.signal) << c.answer;
-        }
-        if (c.flags & RR_CHANNEL) {
-            EXPECT_EQ(radio_return_data.channel, c.channel) << c.answer;
-        }
-        if (c.flags & RR_FREQ) {
-            EXPECT_EQ(radio_return_data.freq, c.freq) << c.answer;
-        }
-        if (c.flags & RR_MODE) {
-            EXPECT_EQ(radio_return_data.mode, c.mode) << c.answer;
-        }
-        if (c.flags & RR_ANT) {
-            EXPECT_EQ(radio_return_data.antenna, c.antenna) << c.answer;
-        }
     }
     aor3000_bank = 0;
 }

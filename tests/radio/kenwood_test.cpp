@@ -124,20 +124,8 @@ TEST(KenwoodReader, WhatEachReplyTells)
         clear_reply();
         resend_flag = 1 - c.resend;
         EXPECT_EQ(feed(kenwood_packet, c.reply), 1) << c.reply;
-        EXPECT_EQ(radio_return_data.flags, c.flags) << c.reply;
+        expect_reply({c.flags, c.signal, c.channel, c.freq, c.mode}, c.reply);
         EXPECT_EQ(resend_flag, c.resend) << c.reply;
-        if (c.flags & RR_SIGNAL) {
-            EXPECT_EQ(radio_return_data.signal, c.signal) << c.reply;
-        }
-        if (c.flags & RR_FREQ) {
-            EXPECT_EQ(radio_return_data.freq, c.freq) << c.reply;
-        }
-        if (c.flags & RR_MODE) {
-            EXPECT_EQ(radio_return_data.mode, c.mode) << c.reply;
-        }
-        if (c.flags & RR_CHANNEL) {
-            EXPECT_EQ(radio_return_data.channel, c.channel) << c.reply;
-        }
     }
 }
 

@@ -13,3 +13,15 @@
 int feed(packet_routine reader, const std::string& bytes);
 // Forgets the last reply: no fields valid, no resend asked for.
 void clear_reply();
+
+// What a reply should leave in radio_return_data; only the fields its flags
+// mark valid are compared.
+struct ReplyFields {
+    uint8_t flags;
+    int32_t signal = 0;
+    int32_t channel = 0;
+    uint32_t freq = 0;
+    int32_t mode = 0;
+    int32_t antenna = 0;
+};
+void expect_reply(const ReplyFields& want, const std::string& label);

@@ -73,7 +73,8 @@ void read_mode(const uint8_t* reply, int count, int at)
 void information_reply(const uint8_t* reply, int count)
 {
     uint32_t channel;
-    // While the radio's own memory is scanned, the radio says which channel it is on.
+    // While the radio's own memory is scanned, the radio says which channel it
+    // is on; set here, on the serial thread.
     if (memory_select == 0 && field(reply, count, IF_CHANNEL_FIRST, IF_CHANNEL_LAST, channel))
         memory_channel = int32_t(channel);
     read_frequency(reply, count, FREQ_FIRST, FREQ_LAST);

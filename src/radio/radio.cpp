@@ -343,6 +343,8 @@ void signal_check()
     last_logged_signal = signal_strength;
     radio_return_data.flags = 0;
     if (signal_sim < 0) {
+        // The window asked for a reset; the window's own variables are
+        // written here, on the mode thread.
         signal_limit = -1;
         signal_reset(1);
         signal_sim = 0;

@@ -241,7 +241,7 @@ void select_radio(const Options& o)
 
 std::string vfo_text()
 {
-    return freq_text(vfo_freq) + " " + modulation_text[vfo_mode < MODULATION_COUNT ? int(vfo_mode) : MODE_UNKNOWN];
+    return freq_text(vfo_freq) + " " + modulation_text[mode_index(vfo_mode)];
 }
 
 std::string channel_text(int ch)

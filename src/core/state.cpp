@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 Shared<uint32_t>* frequency;
@@ -57,7 +58,7 @@ Shared<int32_t> signal_limit;
 Shared<int32_t> signal_sim;
 Shared<int16_t> scan_mode_ndx;
 Shared<ThreadId> scan_mode_thread;
-Shared<int32_t> die_flag[8];
+Shared<int32_t> die_flag[DIE_FLAG_COUNT];
 Shared<int32_t> load_mode_save;
 Shared<int16_t> last_scan_mode;
 Shared<uint16_t> scan_speed;
@@ -99,7 +100,8 @@ Shared<TimerHandle> squelch_handle, priority_handle, delay_handle;
 Shared<int32_t> one_ms;
 
 // ORDER MODULATION
-const char modulation_text[MODULATION_COUNT][10] = {"FM", "FMn", "FMw", "AM", "LSB", "USB", "SSB", "CW", "FSK", "???"};
+const char modulation_text[][10] = {"FM", "FMn", "FMw", "AM", "LSB", "USB", "SSB", "CW", "FSK", "???"};
+static_assert(std::size(modulation_text) == MODULATION_COUNT);
 
 // Entry 49 is empty by design; entries past 52 are unused.
 // clang-format off
@@ -113,12 +115,14 @@ const char pl_string[PL_COUNT][10] = {
 // clang-format on
 
 // ORDER PROTOCOL
-const char prottext[PROTOCOL_COUNT][10] = {"ICOM    ", "KENWOOD ", "AOR3000 ", "AOR8000 ",
-                                           "AOR2500 ", "OPTOSCAN", "none    "};
+const char prottext[][10] = {"ICOM    ", "KENWOOD ", "AOR3000 ", "AOR8000 ", "AOR2500 ", "OPTOSCAN", "none    "};
+static_assert(std::size(prottext) == PROTOCOL_COUNT);
 
-const char comtext[COMTEXT_COUNT][8] = {"LOCAL", "Com 1", "Com 2", "Com 3", "Com 4", "Com 5"};
+const char comtext[][8] = {"LOCAL", "Com 1", "Com 2", "Com 3", "Com 4", "Com 5"};
+static_assert(std::size(comtext) == COMTEXT_COUNT);
 
-const uint16_t baud_rates[BAUD_COUNT] = {300, 1200, 2400, 4800, 9600, 19200};
+const uint16_t baud_rates[] = {300, 1200, 2400, 4800, 9600, 19200};
+static_assert(std::size(baud_rates) == BAUD_COUNT);
 
 file_dialog filedlg, dbfiledlg, logfiledlg;
 
@@ -134,7 +138,7 @@ struct SlotDefaults {
     uint16_t signal, delay;
 };
 
-const SlotDefaults slot_defaults[RADIO_SLOTS] = {
+const SlotDefaults slot_defaults[] = {
     {"ICOM", 0, 1, 4, 8, 0, 0, 0x08, 1, 99, 2500000, 999999999, 0, 0},
     {"KENWOOD", 1, 1, 3, 8, 2, 1, 0x08, 0, 99, 40, 999999999, 0, 0},
     {"AOR3000", 2, 1, 4, 8, 2, 1, 0x08, 0, 399, 40, 999999999, 2, 0},
@@ -144,6 +148,8 @@ const SlotDefaults slot_defaults[RADIO_SLOTS] = {
     {"LOCAL", 6, 0, 0, 8, 2, 0, 0x08, 0, 10000, 0, 999999999, 0, 0},
     {"SPARE  ", 6, 0, 0, 8, 2, 0, 0x08, 0, 10000, 0, 999999999, 0, 0},
 };
+
+static_assert(std::size(slot_defaults) == RADIO_SLOTS);
 
 template <typename T>
 bool allocate(Shared<T>*& table, int n)
@@ -241,8 +247,8 @@ void init_state_values()
     signal_sim = 0;
     scan_mode_ndx = MODE_MANUAL;
     scan_mode_thread = 0;
-    die_flag[0] = 0;
-    for (int i = 1; i < 8; ++i) die_flag[i] = 1;
+    die_flag[MODE_MANUAL] = 0;
+    for (int i = MODE_MANUAL + 1; i < DIE_FLAG_COUNT; ++i) die_flag[i] = 1;
     load_mode_save = 0;
     last_scan_mode = 0;
     scan_speed = 0;

@@ -49,14 +49,19 @@ constexpr uint8_t CF_RESUME = 0x10;  // resume after resume_interval seconds of 
 constexpr uint8_t CF_SPARE = 0x20;   // no meaning; cleared with the channel
 constexpr uint8_t CF_CLEAR_MASK = 0x3F;
 
-// Mode numbers in scan_mode_ndx; the order of mode_routines.
+// Mode numbers in scan_mode_ndx. Tables indexed by them are tagged
+// ORDER MODE and check their length.
 constexpr int16_t MODE_MANUAL = 0;
 constexpr int16_t MODE_SCAN = 1;
 constexpr int16_t MODE_SEARCH = 2;
 constexpr int16_t MODE_LOAD = 3;
 constexpr int16_t MODE_SET = 4;
+constexpr int MODE_COUNT = 5;
+constexpr int DIE_FLAG_COUNT = 8; // die_flag entries: one per mode and three spare
+static_assert(MODE_COUNT <= DIE_FLAG_COUNT);
 
-// Protocol numbers in radio_protocol.
+// Protocol numbers in radio_protocol. Tables indexed by them are tagged
+// ORDER PROTOCOL and check their length.
 constexpr uint16_t PROT_ICOM = 0;
 constexpr uint16_t PROT_KENWOOD = 1;
 constexpr uint16_t PROT_AOR3000 = 2;
@@ -154,14 +159,14 @@ extern Shared<uint8_t> last_logged_signal; // level at the previous signal check
 extern Shared<int32_t> signal_limit; // levels at or below count as none; W: window
 // signal_sim: the window's signal bar sets it with the LOCAL radio; also mode:
 // MANUAL and signal_check (after a reset) clear it.
-extern Shared<int32_t> signal_sim;        // simulated level without a port; W: window
-extern Shared<int16_t> scan_mode_ndx;     // MODE_*; W: window
-extern Shared<ThreadId> scan_mode_thread; // running mode thread, 0 none; W: window
-extern Shared<int32_t> die_flag[8];       // stop request per mode index; W: window
-extern Shared<int32_t> load_mode_save;    // 103/104 while a bulk transfer runs; W: window
-extern Shared<int16_t> last_scan_mode;    // last of modes 0..2 entered; W: window
-extern Shared<uint16_t> scan_speed;       // dwell, 10 ms steps (0..100); W: window
-extern Shared<int32_t> scan_delay;        // ms after a CF_DELAY channel's signal; W: window
+extern Shared<int32_t> signal_sim;               // simulated level without a port; W: window
+extern Shared<int16_t> scan_mode_ndx;            // MODE_*; W: window
+extern Shared<ThreadId> scan_mode_thread;        // running mode thread, 0 none; W: window
+extern Shared<int32_t> die_flag[DIE_FLAG_COUNT]; // stop request per mode index; W: window
+extern Shared<int32_t> load_mode_save;           // 103/104 while a bulk transfer runs; W: window
+extern Shared<int16_t> last_scan_mode;           // last of modes 0..2 entered; W: window
+extern Shared<uint16_t> scan_speed;              // dwell, 10 ms steps (0..100); W: window
+extern Shared<int32_t> scan_delay;               // ms after a CF_DELAY channel's signal; W: window
 // direction: also mode: a bank's order sets it.
 extern Shared<int32_t> direction;         // 1 upward, 0 downward; W: window, also mode
 extern Shared<int32_t> bankmode;          // SCAN/SEARCH work through banks; W: window
@@ -208,17 +213,28 @@ extern Shared<TimerHandle> squelch_handle, priority_handle, delay_handle;
 extern Shared<int32_t> one_ms; // semaphore polls per millisecond; W: window
 
 // ---- text tables ----
+// Modulation indices (vfo_mode, modulation, a bank's mode). Tables indexed by
+// them are tagged ORDER MODULATION and check their length.
 constexpr int MODULATION_COUNT = 10;
-constexpr int MODE_UNKNOWN = 9;
+constexpr int MODE_UNKNOWN = 9; // "???"
+// A modulation index fit to index an ORDER MODULATION table: any value out of
+// range stands for the unknown modulation.
+constexpr int mode_index(int mode)
+{
+    return mode >= 0 && mode < MODULATION_COUNT ? mode : MODE_UNKNOWN;
+}
+
 constexpr int PL_COUNT = 255;
 constexpr int PL_USED = 53;
 constexpr int BAUD_COUNT = 6;
+constexpr int BAUD_DEFAULT = 4; // 9600 baud, for an index past the table
 constexpr int COMTEXT_COUNT = 6;
-extern const char modulation_text[MODULATION_COUNT][10];
+// The tables' lengths are checked where they are defined.
+extern const char modulation_text[][10]; // ORDER MODULATION
 extern const char pl_string[PL_COUNT][10];
-extern const char prottext[PROTOCOL_COUNT][10];
-extern const char comtext[COMTEXT_COUNT][8];
-extern const uint16_t baud_rates[BAUD_COUNT];
+extern const char prottext[][10];   // ORDER PROTOCOL
+extern const char comtext[][8];     // indexed by radio_com, COMTEXT_COUNT
+extern const uint16_t baud_rates[]; // indexed by radio_baud, BAUD_COUNT
 
 // ---- file-dialog records (window thread) ----
 constexpr int FILE_NAME_LEN = 260;

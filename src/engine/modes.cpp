@@ -1,3 +1,9 @@
 #include "engine/modes.h"
 
-const mode_routine mode_routines[5] = {manual_mode, scan_mode, search_mode, load_mode, set_mode};
+#include "core/state.h"
+
+#include <iterator>
+
+// ORDER MODE
+const mode_routine mode_routines[] = {manual_mode, scan_mode, search_mode, load_mode, set_mode};
+static_assert(std::size(mode_routines) == MODE_COUNT);

@@ -151,7 +151,7 @@ void init_radio(int slot)
     int com = radio_com[s], baud_ndx = radio_baud[s];
     port.post_control(CTL_PORT, ControlAction::SetText, 0, comtext[com < COMTEXT_COUNT ? com : 0]);
     char baud[16];
-    std::snprintf(baud, sizeof baud, "%u baud", unsigned(baud_rates[baud_ndx < BAUD_COUNT ? baud_ndx : 4]));
+    std::snprintf(baud, sizeof baud, "%u baud", unsigned(baud_rates[baud_ndx < BAUD_COUNT ? baud_ndx : BAUD_DEFAULT]));
     port.post_control(CTL_BAUD, ControlAction::SetText, 0, baud);
     if (!memory_select) port.send_command(CMD_MEMORY_SOURCE);
     bool memory_commands = radio_protocol[s] != PROT_OPTOSCAN;

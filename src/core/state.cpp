@@ -210,6 +210,20 @@ void clear_one(int channel)
     c_flags[channel] &= uint8_t(~CF_CLEAR_MASK);
 }
 
+void clear_banks()
+{
+    for (scan_bank& s : scanlog) {
+        s.enabled = s.written = s.first = s.last = 0;
+        svc_free(s.service);
+    }
+    for (search_bank& r : searchlog) {
+        r.enabled = r.written = 0;
+        r.start = r.end = r.step = 0;
+        r.mode = 0;
+        svc_free(r.service);
+    }
+}
+
 void init_radio_slots()
 {
     for (int s = 0; s < RADIO_SLOTS; ++s) {

@@ -249,6 +249,8 @@ extern file_dialog filedlg, dbfiledlg, logfiledlg;
 void init_scan_data(int count);
 // Empties one channel; tone indices and bits 0x40/0x80 stay.
 void clear_one(int channel);
+// Empties every scan and search bank and frees their descriptions.
+void clear_banks();
 // Sets every variable of this header to its initial value (not the tables).
 void init_state_values();
 // Copies the slot table's initial values into the radio_* arrays.

@@ -11,11 +11,6 @@
 
 namespace {
 
-void post_main(int msg)
-{
-    window_port().post(Window::Main, msg);
-}
-
 void load_vfo_from_bank(int b)
 {
     vfo_freq = searchlog[b].start;

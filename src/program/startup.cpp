@@ -69,13 +69,7 @@ void init_pgm(const std::string& profile_path)
     init_scan_data(CHANNEL_COUNT);
     if (!svc_heap_create()) std::exit(998);
 
-    for (scan_bank& b : scanlog) {
-        b.enabled = 0;
-        b.written = 0;
-        b.first = 0;
-        b.last = 0;
-        b.service = nullptr;
-    }
+    clear_banks();
     scan_mode_thread = 0;
 
     priority_timeout.reset();

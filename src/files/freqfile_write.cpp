@@ -2,6 +2,7 @@
 // replaced by the current data, then the records it lacked appended.
 #include "core/freqtext.h"
 #include "core/state.h"
+#include "core/window_port.h"
 #include "files/freqfile.h"
 #include "files/freqfile_lines.h"
 #include "os/atomic_file.h"
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -157,7 +159,11 @@ int writefile(const char* name)
     int result = freqfile_text(old, text);
     if (old) std::fclose(old);
     if (result != WRITE_OK) return result;
-    if (!write_file_atomically(name, text)) return WRITE_FAILED;
+    if (!write_file_atomically(name, text)) {
+        if (errno != EACCES) return WRITE_FAILED;
+        display_message(std::string("File ") + name + " is read-only: not saved");
+        return WRITE_READ_ONLY;
+    }
     data_changed = 0;
     return WRITE_OK;
 }

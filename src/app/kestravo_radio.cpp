@@ -338,7 +338,7 @@ int print_or_fail(bool answered, const std::string& text, const char* what)
 }
 
 // The radio's value read back after a command it does not acknowledge: the
-// exit status, 0 when it holds what was sent.
+// exit status, 0 when it holds the frequency sent; `text` is what was sent.
 int check_read_back(bool answered, uint32_t sent, const std::string& text, const char* what)
 {
     if (comm_refused || !answered) return print_or_fail(answered, text, what);
@@ -409,8 +409,11 @@ int run_action(const Action& a)
         set_vfo_freq();
         if (comm_refused || comm_lost || !tuning_unacknowledged())
             return print_or_fail(comm_lost == 0, vfo_text(), "tuning");
-        get_vfo_freq();
-        return check_read_back(reported(RR_FREQ), a.freq, vfo_text(), "tuning");
+        {
+            const std::string tuned = vfo_text();
+            get_vfo_freq();
+            return check_read_back(reported(RR_FREQ), a.freq, tuned, "tuning");
+        }
     case Action::ReadMem:
         memory_channel = a.channel;
         get_mem_info();
@@ -424,8 +427,11 @@ int run_action(const Action& a)
         store_memory();
         if (comm_refused || comm_lost || !store_unacknowledged())
             return print_or_fail(comm_lost == 0, channel_text(a.channel), "store");
-        get_mem_info();
-        return check_read_back(reported(RR_FREQ), a.freq, channel_text(a.channel), "store");
+        {
+            const std::string stored = channel_text(a.channel);
+            get_mem_info();
+            return check_read_back(reported(RR_FREQ), a.freq, stored, "store");
+        }
     case Action::Signal:
         // The level may come from the carrier-detect line alone: the VFO is
         // read first so that a silent radio does not pass for a quiet one.

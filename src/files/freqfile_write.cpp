@@ -29,18 +29,23 @@ std::string line_safe(std::string text)
 }
 
 // Channels without a frequency count as written, so they are never appended.
-void prepare_marks()
+// Returns the number of channels with a frequency.
+int prepare_marks()
 {
+    int used = 0;
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
-        if (frequency[ch] == 0)
+        if (frequency[ch] == 0) {
             c_flags[ch] |= CF_WRITTEN;
-        else
+        } else {
             c_flags[ch] &= uint8_t(~CF_WRITTEN);
+            ++used;
+        }
     }
     for (int b = 0; b < BANK_COUNT; ++b) {
         scanlog[b].written = 0;
         searchlog[b].written = 0;
     }
+    return used;
 }
 
 // The number a record line names; -1 (written as nothing) when out of range.
@@ -135,9 +140,10 @@ int write2(std::string& out, int bank)
 
 int freqfile_text(std::FILE* old, std::string& out)
 {
-    prepare_marks();
+    const int used = prepare_marks();
     out.clear();
-    out.reserve(size_t(CHANNEL_COUNT) * 200); // a full table, without copies while it grows
+    // Room for the channels there are, without copies while the text grows.
+    out.reserve(size_t(used) * 200 + 4096);
     if (old && copy_old(old, out) != WRITE_OK) return WRITE_OLD_UNREADABLE;
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch)
         if (!(c_flags[ch] & CF_WRITTEN)) write0(out, ch);

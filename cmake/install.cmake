@@ -5,22 +5,28 @@ include(GNUInstallDirs)
 
 set(KESTRAVO_APP_ID org.kestravo.Kestravo)
 
-# The programs: the window program, kestravo-radio and every tools/<name>.
-set(kestravo_programs kestravo kestravo-radio)
-file(GLOB kestravo_tool_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*)
-foreach(tool_dir ${kestravo_tool_dirs})
-  if(IS_DIRECTORY ${tool_dir})
-    get_filename_component(tool_name ${tool_dir} NAME)
-    list(APPEND kestravo_programs ${tool_name})
-  endif()
-endforeach()
-set(KESTRAVO_INSTALLED_PROGRAMS "")
-foreach(program ${kestravo_programs})
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    list(APPEND KESTRAVO_INSTALLED_PROGRAMS ${program})
-  endif()
-endforeach()
+# The programs: every executable named kestravo or kestravo-<name>, wherever
+# it is defined (the window program, kestravo-radio, the tools/<name> folders
+# and any later command). Tests and benchmarks are named kestravo_<what>.
+function(kestravo_collect_programs dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  set(found "")
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" AND target MATCHES "^kestravo(-[a-z0-9]+)*$")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    kestravo_collect_programs(${subdir} sub_found)
+    list(APPEND found ${sub_found})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+kestravo_collect_programs(${CMAKE_SOURCE_DIR} KESTRAVO_INSTALLED_PROGRAMS)
+list(SORT KESTRAVO_INSTALLED_PROGRAMS)
+install(TARGETS ${KESTRAVO_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET kestravo)
   target_compile_definitions(kestravo PRIVATE KESTRAVO_VERSION="${PROJECT_VERSION}")
 endif()
@@ -100,7 +106,7 @@ The package also holds kestravo-radio, one radio operation from the command
 line, and kestravo-radiosim, a simulated receiver on a pseudo-terminal.")
 include(CPack)
 
-# The package builds, installs with dpkg into a scratch root, and its
+# The package builds, installs with dpkg into a scratch root, and all its
 # programs answer --help there.
 if(TARGET kestravo)
   find_program(KESTRAVO_DPKG dpkg)

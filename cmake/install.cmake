@@ -32,8 +32,9 @@ if(TARGET kestravo)
 endif()
 
 # Desktop entry, AppStream metadata and the icon: the scalable drawing, and
-# pictures of the common sizes where rsvg-convert is there to draw them (16 by
-# 16 from its own drawing laid on whole pixels).
+# pictures of the common sizes where rsvg-convert is there to draw them. The
+# small sizes come from their own drawings laid on whole pixels: 16 by 16 from
+# one, 24 and 32 from another.
 install(FILES data/${KESTRAVO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/${KESTRAVO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES data/icons/${KESTRAVO_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -44,6 +45,8 @@ if(KESTRAVO_RSVG_CONVERT)
     set(svg ${CMAKE_SOURCE_DIR}/data/icons/${KESTRAVO_APP_ID}.svg)
     if(size EQUAL 16)
       set(svg ${CMAKE_SOURCE_DIR}/data/icons/${KESTRAVO_APP_ID}-16.svg)
+    elseif(size LESS_EQUAL 32)
+      set(svg ${CMAKE_SOURCE_DIR}/data/icons/${KESTRAVO_APP_ID}-32.svg)
     endif()
     set(png ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps/${KESTRAVO_APP_ID}.png)
     add_custom_command(OUTPUT ${png}

@@ -76,7 +76,15 @@ endforeach()
 add_custom_target(kestravo_man ALL DEPENDS ${man_gz})
 install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The README and the example frequency files.
+# The README, the example frequency files, and the changelog and copyright
+# that every Debian package carries.
+set(changelog_gz ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+add_custom_command(OUTPUT ${changelog_gz}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/debian
+  COMMAND sh -c "gzip -9nc '${CMAKE_SOURCE_DIR}/data/debian/changelog' > '${changelog_gz}'"
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/debian/changelog VERBATIM)
+add_custom_target(kestravo_changelog ALL DEPENDS ${changelog_gz})
+install(FILES ${changelog_gz} data/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 

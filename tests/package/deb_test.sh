@@ -66,6 +66,27 @@ for program in kestravo kestravo-radio kestravo-radiosim; do
     [[ " ${programs[*]} " == *" $program "* ]] || fail "$program is not among the installed programs"
 done
 
+# The installed program starts (on Qt's offscreen screen), keeps its files
+# under the state and config folders, none in the folder it was started
+# from, and ends normally on SIGTERM as on a desktop logout.
+run=$work/run
+mkdir -p "$run/cwd"
+(
+    cd "$run/cwd"
+    export HOME=$run/home XDG_CONFIG_HOME=$run/config XDG_STATE_HOME=$run/state QT_QPA_PLATFORM=offscreen
+    exec "$usr/bin/kestravo" "$usr/share/doc/kestravo/examples/public-channels.frq"
+) >"$work/kestravo.log" 2>&1 &
+pid=$!
+for _ in $(seq 50); do [ -f "$run/state/kestravo/debug.dat" ] && break; sleep 0.1; done
+sleep 1
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || { cat "$work/kestravo.log"; fail "the installed kestravo ended with status $status"; }
+[ -f "$run/state/kestravo/debug.dat" ] || fail "no debug.dat in the state folder"
+[ -f "$run/config/kestravo/KESTRAVO.INI" ] || fail "no profile written"
+[ -z "$(ls -A "$run/cwd")" ] || fail "files in the working folder: $(ls -A "$run/cwd")"
+
 # Desktop entry, metadata, icons.
 desktop=$usr/share/applications/$app.desktop
 metainfo=$usr/share/metainfo/$app.metainfo.xml

@@ -31,12 +31,15 @@ if(TARGET kestravo)
   target_compile_definitions(kestravo PRIVATE KESTRAVO_VERSION="${PROJECT_VERSION}")
 endif()
 
-# Desktop entry, AppStream metadata and the icon: the scalable drawing, and
+# Desktop entry, AppStream metadata, the frequency files' type and the icon: the scalable drawing, and
 # pictures of the common sizes where rsvg-convert is there to draw them. The
 # small sizes come from their own drawings laid on whole pixels: 16 by 16 from
 # one, 24 and 32 from another.
 install(FILES data/${KESTRAVO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/${KESTRAVO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# Frequency files (*.frq) open in the program.
+install(FILES data/${KESTRAVO_APP_ID}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+  RENAME ${KESTRAVO_APP_ID}.xml)
 install(FILES data/icons/${KESTRAVO_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 find_program(KESTRAVO_RSVG_CONVERT rsvg-convert)
 if(KESTRAVO_RSVG_CONVERT)

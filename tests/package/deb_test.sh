@@ -103,6 +103,12 @@ fi
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || fail "desktop entry not valid"
 fi
+mime=$usr/share/mime/packages/$app.xml
+[ -f "$mime" ] || fail "no type for frequency files"
+if command -v update-mime-database >/dev/null; then
+    update-mime-database "$usr/share/mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log"; fail "type not valid"; }
+    grep -q "application/x-kestravo-frequencies:\*\.frq" "$usr/share/mime/globs2" || fail "*.frq is not a frequency file"
+fi
 if command -v appstreamcli >/dev/null; then
     appstreamcli validate --no-net "$metainfo" >"$work/as.log" 2>&1 || { cat "$work/as.log"; fail "metadata not valid"; }
 fi

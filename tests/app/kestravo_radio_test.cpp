@@ -83,11 +83,12 @@ TEST_F(RadioTool, SimulatedRadioActions)
 
 TEST_F(RadioTool, WrongCommandLinesExitWithTwo)
 {
-    for (const char* args : {"", "frob", "--protocol icom get-freq", "--protocol none set-freq 14x",
-                             "--protocol none set-freq 146.52 XYZ", "--protocol none set-freq 123456.5",
-                             "--protocol none read-mem", "--protocol none read-mem 10001", "--slot 9 get-freq",
-                             "--protocol none --slot 2 get-freq", "--protocol kenwood --port /dev/x --baud 1000 signal",
-                             "--protocol none listen -1", "--profile /nonexistent/KESTRAVO.INI get-freq"}) {
+    for (const char* args :
+         {"", "frob", "--protocol icom get-freq", "--protocol none set-freq 14x", "--protocol none set-freq 146.52 XYZ",
+          "--protocol none set-freq 123456.5", "--protocol none read-mem", "--protocol none read-mem 10001",
+          "--slot 9 get-freq", "--protocol none --slot 2 get-freq",
+          "--protocol kenwood --port /dev/x --baud 1000 signal", "--protocol none listen -1",
+          "--profile /nonexistent/KESTRAVO.INI get-freq", "--protocol optoscan --port /dev/x read-mem 1"}) {
         Outcome r = run(args);
         EXPECT_EQ(r.rc, 2) << args;
         EXPECT_NE(r.err.find("Try kestravo-radio --help."), std::string::npos) << args;

@@ -39,9 +39,28 @@ constexpr int CMD_SEARCH = 102;
 constexpr int CMD_LOAD_ALL = 103;
 constexpr int CMD_SET_ALL = 104;
 constexpr int CMD_MEMORY_SOURCE = 119;
+constexpr int CMD_RECALL = 292;
+constexpr int CMD_SAVE = 293;
+constexpr int CMD_PARMS = 295;
+constexpr int CMD_HELP_USING = 298;
+constexpr int CMD_HELP_KEYS = 300;
+constexpr int CMD_HELP_INDEX = 301;
+constexpr int CMD_ABOUT = 302;
+constexpr int CMD_HELP_GENERAL = 399;
+constexpr int CMD_LOGGING_FILE = 315;
+// Channel view, scan bank view, search bank view: one back, one on.
+constexpr int CMD_CHANNEL_BACK = 385;
+constexpr int CMD_CHANNEL_ON = 386;
+constexpr int CMD_SCAN_BANK_BACK = 387;
+constexpr int CMD_SCAN_BANK_ON = 388;
+constexpr int CMD_SEARCH_BANK_BACK = 389;
+constexpr int CMD_SEARCH_BANK_ON = 390;
 constexpr int CMD_NEW_DBASE = 308;
 constexpr int CMD_SERVICE_SEARCH = 309;
 constexpr int CMD_CLEAR_ALL_DATA = 314;
+// mp2 of CMD_LOAD_ALL and CMD_SET_ALL posted by a transfer that has finished
+// (a press of the button or the frequency file's LOAD posts 0).
+constexpr long TRANSFER_DONE = 1;
 
 // Controls of the panel.
 constexpr int CTL_ATTENUATOR = 107;
@@ -49,6 +68,8 @@ constexpr int CTL_RESUME_SECONDS = 112;
 constexpr int CTL_BANK = 116;
 constexpr int CTL_MODULATION_LIST = 117;
 constexpr int CTL_MESSAGE_LINE = 120;
+constexpr int CTL_RADIO_LIST = 115;
+constexpr int CTL_HINT_LINE = 188;
 constexpr int CTL_TONE = 127;
 constexpr int CTL_PORT = 186;
 constexpr int CTL_BAUD = 187;

@@ -63,7 +63,7 @@ int run_kestravo(int argc, char** argv)
         if (!window.isWindow()) std::exit(990);
         close_on_terminate_signals(window);
         window.show();
-        window.select_radio(radio_select);
+        window.start();
         read_start_file(cl.frequency_file);
         code = app.exec();
         shutdown_program();

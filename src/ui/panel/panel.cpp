@@ -63,10 +63,17 @@ QLineEdit* entry_field(int limit, const QString& text, const char* allowed, QWid
 
 } // namespace
 
+// A line of the panel is as high as the desktop's one-line controls need it
+// for this font (the font's line and the field's frame), and a character at
+// least three eighths of that, so every text fits its place.
 PanelMetrics panel_metrics(const QFont& font)
 {
     QFontMetrics fm(font);
-    return {std::max(1, fm.averageCharWidth()), std::max(1, fm.height())};
+    QLineEdit probe;
+    probe.setFont(font);
+    const int cy = std::max({1, fm.height(), probe.sizeHint().height()});
+    const int cx = std::max({1, fm.averageCharWidth(), cy * 3 / 8});
+    return {cx, cy};
 }
 
 QFont panel_small_font(const QFont& base)

@@ -94,5 +94,10 @@ constexpr int CTL_BANKS_ON = 240;
 constexpr int LN_SELECT = 1;        // list notification code: an item was selected
 constexpr int DBASE_NAME_GIVEN = 3; // high half of mp2 of CMD_NEW_DBASE: skip the file dialog
 
+// The scroll bars of the channel, scan bank and search bank views.
+constexpr int CTL_CHANNEL_VIEW_BAR = 224;
+constexpr int CTL_SCAN_VIEW_BAR = 256;
+constexpr int CTL_SEARCH_VIEW_BAR = 278;
+
 // Controls of the bank views.
 constexpr int CTL_SEARCH_BANK_VALID = 271; // search bank view "Vld" check box

@@ -22,7 +22,12 @@ T* find_control(const QObject* root, int id)
 }
 
 // Notification codes a control sends with its id.
-constexpr int BN_CLICKED = 1;    // a button was pressed
-constexpr int EN_CHANGE = 4;     // an entry field's text was changed by the user
-constexpr int LN_SELECTED = 4;   // a list entry was chosen by the user
-constexpr int EN_ENTER = 0x100;  // Enter in an entry field (the keyboard entry's action)
+constexpr int BN_CLICKED = 1;  // a button was pressed
+constexpr int EN_CHANGE = 4;   // an entry field's text was changed by the user
+constexpr int LN_SELECTED = 4; // a list entry was chosen by the user
+// Scroll bar commands.
+constexpr int SB_LINEUP = 1;
+constexpr int SB_LINEDOWN = 2;
+constexpr int SB_PAGEUP = 3;
+constexpr int SB_PAGEDOWN = 4;
+constexpr int EN_ENTER = 0x100; // Enter in an entry field (the keyboard entry's action)

@@ -8,6 +8,7 @@
 #include "ui/views/table_views.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -124,6 +125,21 @@ MainWindow::MainWindow(QWidget* parent, UserDialogs* dialogs, std::optional<Pane
     build_status_area();
 
     connect(panel_, &Panel::notified, this, [this](int id, int code) { wm_command(id, code); });
+    connect(panel_, &Panel::scrolled, this, [this](int id, int action) {
+        // Line and page up and down, as the scroll bar's commands 1 to 4.
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub:
+            return scroll_view(id, SB_LINEUP);
+        case QAbstractSlider::SliderSingleStepAdd:
+            return scroll_view(id, SB_LINEDOWN);
+        case QAbstractSlider::SliderPageStepSub:
+            return scroll_view(id, SB_PAGEUP);
+        case QAbstractSlider::SliderPageStepAdd:
+            return scroll_view(id, SB_PAGEDOWN);
+        default:
+            return;
+        }
+    });
     set_initial_states();
     freq_to_dply(*panel_);
     scan_to_dply(*panel_);
@@ -218,9 +234,9 @@ void MainWindow::set_initial_states()
     for (const char* name : radio_name) radios->addItem(QString::fromLatin1(name).trimmed());
     panel_->control_as<QLineEdit>(CTL_PRIORITY_CHANNEL)->setText(formatted("%4li", priority));
     panel_->control_as<QLabel>(CTL_RESUME_SECONDS)->setText(formatted("%4li", resume_interval));
-    const std::pair<int, bool> checks[] = {{126, db_track_on != 0}, {CTL_PRIORITY, priority_on != 0},
+    const std::pair<int, bool> checks[] = {{126, db_track_on != 0},       {CTL_PRIORITY, priority_on != 0},
                                            {CTL_BANKS_ON, bankmode != 0}, {CTL_RESUME, resume_on != 0},
-                                           {CTL_ACK, ack != 0}, {109, logging != 0}};
+                                           {CTL_ACK, ack != 0},           {109, logging != 0}};
     for (auto [id, on] : checks) panel_->control_as<QAbstractButton>(id)->setChecked(on);
     freqdply(*panel_);
     stepdply(*panel_);
@@ -292,9 +308,12 @@ void MainWindow::control_action(const PortMessage& m)
         w->setEnabled(m.mp1 != 0);
         break;
     case ControlAction::SetText:
-        if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
-        else if (auto* f = qobject_cast<QLineEdit*>(w)) f->setText(text);
-        else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+        if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(text);
+        else if (auto* f = qobject_cast<QLineEdit*>(w))
+            f->setText(text);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(text);
         break;
     case ControlAction::Enter:
         // Enter in a field: the field's own action, as the keyboard gives it.
@@ -328,7 +347,8 @@ void MainWindow::notify(Window to, int msg, long mp1, long mp2, const std::strin
     case UM_SHOW_VFO:
         freqdply(p);
         p.control_as<QAbstractButton>(CTL_ATTENUATOR)->setChecked(vfo_ant != 0);
-        p.control_as<QComboBox>(CTL_MODULATION_LIST)->setCurrentIndex(vfo_mode < MODULATION_COUNT ? int(vfo_mode) : MODE_UNKNOWN);
+        p.control_as<QComboBox>(CTL_MODULATION_LIST)
+            ->setCurrentIndex(vfo_mode < MODULATION_COUNT ? int(vfo_mode) : MODE_UNKNOWN);
         break;
     case UM_SHOW_MEMORY:
         memdply(p);

@@ -23,9 +23,9 @@ class QTimer;
 // What the settings notebook, the help viewer, the About box and the
 // spectrum window plug into the main window. Unset hooks do nothing.
 struct WindowHooks {
-    std::function<void()> settings;                        // Parms: the notebook, modal
-    std::function<void()> about;                           // Product information
-    std::function<void(int cmd)> help;                     // 298, 399, 300, 301
+    std::function<void()> settings;                            // Parms: the notebook, modal
+    std::function<void()> about;                               // Product information
+    std::function<void(int cmd)> help;                         // 298, 399, 300, 301
     std::function<void(int msg, long mp1, long mp2)> spectrum; // notifications to the spectrum window
 };
 
@@ -98,6 +98,7 @@ private:
     void clear(int id);
     void memory_source();
     void radio_list(int code);
+    void scroll_view(int bar, int command);
     bool close_sequence();
     void set_menu_enabled(int id, bool on);
 

@@ -98,6 +98,18 @@ void MainWindow::wm_command(int id, int code, long mp2)
     case CMD_SORT:
         sort();
         break;
+    case CMD_CHANNEL_BACK:
+    case CMD_CHANNEL_ON:
+        scroll_view(CTL_CHANNEL_VIEW_BAR, id == CMD_CHANNEL_BACK ? SB_LINEUP : SB_LINEDOWN);
+        break;
+    case CMD_SCAN_BANK_BACK:
+    case CMD_SCAN_BANK_ON:
+        scroll_view(CTL_SCAN_VIEW_BAR, id == CMD_SCAN_BANK_BACK ? SB_LINEUP : SB_LINEDOWN);
+        break;
+    case CMD_SEARCH_BANK_BACK:
+    case CMD_SEARCH_BANK_ON:
+        scroll_view(CTL_SEARCH_VIEW_BAR, id == CMD_SEARCH_BANK_BACK ? SB_LINEUP : SB_LINEDOWN);
+        break;
     case CMD_SERVICE_SEARCH:
         service_search();
         break;
@@ -135,8 +147,9 @@ void MainWindow::transfer(int id, long mp2)
 {
     if (load_mode_save != id) {
         if (mp2 == TRANSFER_DONE) return; // that transfer was already ended another way
-        if (id == CMD_SET_ALL && ask(QStringLiteral("ALL RADIO MEMORIES WILL BE OVERWRITEN!"), QStringLiteral("Set All"),
-                                     BoxButtons::OkCancel, BoxIcon::Warning) != BoxAnswer::Ok)
+        if (id == CMD_SET_ALL &&
+            ask(QStringLiteral("ALL RADIO MEMORIES WILL BE OVERWRITEN!"), QStringLiteral("Set All"),
+                BoxButtons::OkCancel, BoxIcon::Warning) != BoxAnswer::Ok)
             return;
         scan_suspend.post();
         stop_mode_thread();
@@ -178,6 +191,24 @@ void MainWindow::radio_list(int code)
     freq_to_dply(*panel_);
     scan_to_dply(*panel_);
     search_to_dply(*panel_);
+}
+
+// The view scroll bars: the channel view a channel or ten back or on, the
+// bank views a bank back or on, each wrapping around at its ends.
+void MainWindow::scroll_view(int bar, int command)
+{
+    auto step = [](int value, int by, int count) { return ((value + by) % count + count) % count; };
+    const int by = command == SB_LINEUP ? -1 : command == SB_LINEDOWN ? 1 : command == SB_PAGEUP ? -10 : 10;
+    if (bar == CTL_CHANNEL_VIEW_BAR) {
+        first_dply = step(first_dply, by, CHANNEL_COUNT);
+        freq_to_dply(*panel_);
+    } else if (bar == CTL_SCAN_VIEW_BAR && (command == SB_LINEUP || command == SB_LINEDOWN)) {
+        scan_dply = step(scan_dply, by, BANK_COUNT);
+        scan_to_dply(*panel_);
+    } else if (bar == CTL_SEARCH_VIEW_BAR && (command == SB_LINEUP || command == SB_LINEDOWN)) {
+        search_dply = step(search_dply, by, BANK_COUNT);
+        search_to_dply(*panel_);
+    }
 }
 
 // ---- files ----

@@ -45,8 +45,10 @@ void PortAdapter::post(Window to, int msg, long mp1, long mp2, std::string text)
 void PortAdapter::send(Window to, int msg, long mp1, long mp2)
 {
     PortMessage m{PortMessage::Notify, to, msg, mp1, mp2, ControlAction::Check, {}};
-    if (on_window_thread()) handler_(m);
-    else queue(std::move(m));
+    if (on_window_thread())
+        handler_(m);
+    else
+        queue(std::move(m));
 }
 
 void PortAdapter::post_command(int cmd, long mp2)
@@ -57,8 +59,10 @@ void PortAdapter::post_command(int cmd, long mp2)
 void PortAdapter::send_command(int cmd, long mp2)
 {
     PortMessage m{PortMessage::Command, Window::Main, cmd, 0, mp2, ControlAction::Check, {}};
-    if (on_window_thread()) handler_(m);
-    else queue(std::move(m));
+    if (on_window_thread())
+        handler_(m);
+    else
+        queue(std::move(m));
 }
 
 void PortAdapter::post_control(int control, ControlAction action, long value, std::string text)

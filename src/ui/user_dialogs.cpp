@@ -23,10 +23,10 @@ BoxAnswer DesktopDialogs::message_box(QWidget* owner, const QString& text, const
                               : icon == BoxIcon::Warning  ? QMessageBox::Warning
                               : icon == BoxIcon::Critical ? QMessageBox::Critical
                                                           : QMessageBox::NoIcon;
-    QMessageBox::StandardButtons qbuttons = buttons == BoxButtons::Ok         ? QMessageBox::Ok
-                                            : buttons == BoxButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
-                                                                              : QMessageBox::Yes | QMessageBox::No |
-                                                                                    QMessageBox::Cancel;
+    QMessageBox::StandardButtons qbuttons = buttons == BoxButtons::Ok ? QMessageBox::Ok
+                                            : buttons == BoxButtons::OkCancel
+                                                ? QMessageBox::Ok | QMessageBox::Cancel
+                                                : QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     QMessageBox box(qicon, title, text, qbuttons, owner);
     switch (box.exec()) {
     case QMessageBox::Ok:

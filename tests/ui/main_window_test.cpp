@@ -1,14 +1,14 @@
 #include "ui/main_window.h"
 
-#include "core/messages.h"
-#include "core/state.h"
 #include "core/freqtext.h"
+#include "core/messages.h"
+#include "core/startup.h"
+#include "core/state.h"
 #include "engine/modes.h"
 #include "files/dbase.h"
 #include "files/freqfile.h"
 #include "os/thread.h"
 #include "support/temp_dir.h"
-#include "core/startup.h"
 #include "ui/control_ids.h"
 #include "ui/widgets/digit_display.h"
 #include "ui_fixture.h"
@@ -112,8 +112,8 @@ TEST_F(BareWindow, NotificationsSetTheirControls)
         {UM_SHOW_BANK, [] { bankmode = 101, bankndx = 4; }, CTL_BANK, "004"},
         // banks off: the bank field keeps what it showed
         {UM_SHOW_BANK, [] { bankmode = 0, bankndx = 9; }, CTL_BANK, "004"},
-        {UM_SHOW_CHANNEL_STATS, [] { memory_channel = 3, first_dply = 3, count[3] = 12, duration[3] = 5, strength[3] = 7; },
-         218, "0012"},
+        {UM_SHOW_CHANNEL_STATS,
+         [] { memory_channel = 3, first_dply = 3, count[3] = 12, duration[3] = 5, strength[3] = 7; }, 218, "0012"},
         // another channel on view: nothing changes
         {UM_SHOW_CHANNEL_STATS, [] { memory_channel = 4, count[4] = 99; }, 218, "0012"},
     };
@@ -176,12 +176,17 @@ TEST_F(BareWindow, MenuOfTheFrame)
 {
     MainWindow w(nullptr, &dialogs);
     const std::pair<int, const char*> items[] = {
-        {291, "&File"},         {292, "&Recall"},   {293, "&Save"},          {308, "&New DBASE file"},
-        {315, "&Logging file"}, {294, "&Quit"},     {307, "&Database"},      {304, "&Sort"},
-        {309, "Ser&vice Search"}, {296, "&Clear  "}, {310, "&Service"},      {311, "&Counts"},
-        {312, "&Times"},        {313, "S&ignal"},   {314, "&All data"},      {295, "&Parms"},
-        {297, "&Help "},        {298, "&Using Help"}, {399, "&General help"}, {300, "&Keys help..."},
-        {301, "Help &Index..."}, {302, "&Product information"},
+        {291, "&File"},           {292, "&Recall"},
+        {293, "&Save"},           {308, "&New DBASE file"},
+        {315, "&Logging file"},   {294, "&Quit"},
+        {307, "&Database"},       {304, "&Sort"},
+        {309, "Ser&vice Search"}, {296, "&Clear  "},
+        {310, "&Service"},        {311, "&Counts"},
+        {312, "&Times"},          {313, "S&ignal"},
+        {314, "&All data"},       {295, "&Parms"},
+        {297, "&Help "},          {298, "&Using Help"},
+        {399, "&General help"},   {300, "&Keys help..."},
+        {301, "Help &Index..."},  {302, "&Product information"},
     };
     for (auto [id, text] : items) {
         ASSERT_NE(w.menu_item(id), nullptr) << id;
@@ -452,7 +457,8 @@ TEST_F(WindowTest, ClearCommands)
     const Case cases[] = {
         {CMD_CLEAR_SERVICE, "service strings cleared!", [] { return svc_text(service[4]).empty() && count[4] == 3; }},
         {CMD_CLEAR_COUNTS, "Squelch counts cleared!", [] { return count[4] == 0 && duration[4] == 5; }},
-        {CMD_CLEAR_TIMES, "Squelch times cleared!", [] { return duration[4] == 0 && time_stamp[4] == 0 && strength[4] == 6; }},
+        {CMD_CLEAR_TIMES, "Squelch times cleared!",
+         [] { return duration[4] == 0 && time_stamp[4] == 0 && strength[4] == 6; }},
         {CMD_CLEAR_SIGNAL, "Signal values cleared!", [] { return strength[4] == 0 && frequency[4] == 4000000; }},
     };
     frequency[4] = 4000000;

@@ -61,6 +61,21 @@ QLineEdit* entry_field(int limit, const QString& text, const char* allowed, QWid
     return field;
 }
 
+// Names for the screen reader of controls with neither hint nor text.
+const char* unhinted_name(int id)
+{
+    switch (id) {
+    case 120:
+        return "Message line";
+    case HINT_LINE:
+        return "Control description";
+    case 242:
+        return "Priority channel mark";
+    default:
+        return "";
+    }
+}
+
 } // namespace
 
 // A line of the panel is as high as the desktop's one-line controls need it
@@ -122,10 +137,13 @@ void Panel::attach_hint(QWidget* w, int id)
         w->installEventFilter(this);
         return;
     }
-    QString text;
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
-    else if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
-    else if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+    QString text = QString::fromLatin1(unhinted_name(id));
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        text = b->text();
+    else if (auto* l = qobject_cast<QLabel*>(w); l && text.isEmpty())
+        text = l->text();
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        text = g->title();
     if (!text.trimmed().isEmpty()) w->setAccessibleName(text.trimmed());
 }
 
@@ -153,8 +171,10 @@ void Panel::build()
         w->setGeometry(place(x, y, width, height));
         if (spec.flags & SMALL_FONT) w->setFont(small_font_);
         set_colors(w, spec.background, spec.foreground);
-        if (spec.flags & TOP) w->raise();
-        else w->lower();
+        if (spec.flags & TOP)
+            w->raise();
+        else
+            w->lower();
         w->setVisible(!(spec.flags & HIDDEN));
     }
     make_displays();
@@ -171,8 +191,10 @@ QWidget* Panel::make(const ControlSpec& spec)
     case ControlKind::FlatButton:
     case ControlKind::CheckBox: {
         QAbstractButton* b;
-        if (spec.kind == ControlKind::RadioButton) b = new QRadioButton(text, this);
-        else if (spec.kind == ControlKind::CheckBox) b = new QCheckBox(text, this);
+        if (spec.kind == ControlKind::RadioButton)
+            b = new QRadioButton(text, this);
+        else if (spec.kind == ControlKind::CheckBox)
+            b = new QCheckBox(text, this);
         else {
             auto* push = new QPushButton(text, this);
             push->setFlat(spec.kind == ControlKind::FlatButton);
@@ -192,9 +214,10 @@ QWidget* Panel::make(const ControlSpec& spec)
     case ControlKind::FreqField:
     case ControlKind::ChannelField:
     case ControlKind::TextField: {
-        QLineEdit* field = spec.kind == ControlKind::FreqField      ? entry_field(FREQ_FIELD_LIMIT, text, "[0-9]*\\.?[0-9]*", this)
-                           : spec.kind == ControlKind::ChannelField ? entry_field(CHANNEL_FIELD_LIMIT, text, "[0-9]*", this)
-                                                                    : entry_field(TEXT_FIELD_LIMIT, text, nullptr, this);
+        QLineEdit* field =
+            spec.kind == ControlKind::FreqField      ? entry_field(FREQ_FIELD_LIMIT, text, "[0-9]*\\.?[0-9]*", this)
+            : spec.kind == ControlKind::ChannelField ? entry_field(CHANNEL_FIELD_LIMIT, text, "[0-9]*", this)
+                                                     : entry_field(TEXT_FIELD_LIMIT, text, nullptr, this);
         connect(field, &QLineEdit::textEdited, this, [this, id] { emit notified(id, EN_CHANGE); });
         w = field;
         break;

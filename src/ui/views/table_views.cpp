@@ -26,8 +26,10 @@ QString number(const char* format, long value)
 
 void set_text(Panel& panel, int id, const QString& text)
 {
-    if (auto* field = panel.control_as<QLineEdit>(id)) field->setText(text);
-    else if (auto* button = panel.control_as<QAbstractButton>(id)) button->setText(text);
+    if (auto* field = panel.control_as<QLineEdit>(id))
+        field->setText(text);
+    else if (auto* button = panel.control_as<QAbstractButton>(id))
+        button->setText(text);
 }
 
 void check(Panel& panel, int id, bool on)

@@ -19,8 +19,8 @@ QPolygonF bar(QPointF a, QPointF b, qreal t)
 {
     qreal h = t / 2;
     if (a.y() == b.y()) // horizontal
-        return QPolygonF({a, {a.x() + h, a.y() - h}, {b.x() - h, b.y() - h}, b, {b.x() - h, b.y() + h},
-                          {a.x() + h, a.y() + h}});
+        return QPolygonF(
+            {a, {a.x() + h, a.y() - h}, {b.x() - h, b.y() - h}, b, {b.x() - h, b.y() + h}, {a.x() + h, a.y() + h}});
     return QPolygonF(
         {a, {a.x() + h, a.y() + h}, {b.x() + h, b.y() - h}, b, {b.x() - h, b.y() - h}, {a.x() - h, a.y() + h}});
 }
@@ -33,13 +33,13 @@ void draw_digit(QPainter& p, int digit, QSizeF size)
     qreal left = w * 0.2, right = w * 0.8;
     qreal top = h * 0.1, bottom = h * 0.9, middle = (top + bottom) / 2;
     const std::array<std::pair<QPointF, QPointF>, 7> seg = {{
-        {{left + gap, top}, {right - gap, top}},          // a
-        {{right, top + gap}, {right, middle - gap}},      // b
-        {{right, middle + gap}, {right, bottom - gap}},   // c
-        {{left + gap, bottom}, {right - gap, bottom}},    // d
-        {{left, middle + gap}, {left, bottom - gap}},     // e
-        {{left, top + gap}, {left, middle - gap}},        // f
-        {{left + gap, middle}, {right - gap, middle}},    // g
+        {{left + gap, top}, {right - gap, top}},        // a
+        {{right, top + gap}, {right, middle - gap}},    // b
+        {{right, middle + gap}, {right, bottom - gap}}, // c
+        {{left + gap, bottom}, {right - gap, bottom}},  // d
+        {{left, middle + gap}, {left, bottom - gap}},   // e
+        {{left, top + gap}, {left, middle - gap}},      // f
+        {{left + gap, middle}, {right - gap, middle}},  // g
     }};
     uint8_t on = segments_of_digit[size_t(digit)];
     for (int s = 0; s < 7; ++s)

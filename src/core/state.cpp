@@ -100,8 +100,9 @@ Shared<TimerHandle> squelch_handle, priority_handle, delay_handle;
 Shared<int32_t> one_ms;
 
 // ORDER MODULATION
-const char modulation_text[][10] = {"FM", "FMn", "FMw", "AM", "LSB", "USB", "SSB", "CW", "FSK", "???"};
-static_assert(std::size(modulation_text) == MODULATION_COUNT);
+constexpr char modulation_text[MODULATION_COUNT][10] = {"FM",  "FMn", "FMw", "AM",  "LSB",
+                                                        "USB", "SSB", "CW",  "FSK", "???"};
+static_assert(modulation_text[MODULATION_COUNT - 1][0] != '\0');
 
 // Entry 49 is empty by design; entries past 52 are unused.
 // clang-format off
@@ -115,14 +116,15 @@ const char pl_string[PL_COUNT][10] = {
 // clang-format on
 
 // ORDER PROTOCOL
-const char prottext[][10] = {"ICOM    ", "KENWOOD ", "AOR3000 ", "AOR8000 ", "AOR2500 ", "OPTOSCAN", "none    "};
-static_assert(std::size(prottext) == PROTOCOL_COUNT);
+constexpr char prottext[PROTOCOL_COUNT][10] = {"ICOM    ", "KENWOOD ", "AOR3000 ", "AOR8000 ",
+                                               "AOR2500 ", "OPTOSCAN", "none    "};
+static_assert(prottext[PROTOCOL_COUNT - 1][0] != '\0');
 
-const char comtext[][8] = {"LOCAL", "Com 1", "Com 2", "Com 3", "Com 4", "Com 5"};
-static_assert(std::size(comtext) == COMTEXT_COUNT);
+constexpr char comtext[COMTEXT_COUNT][8] = {"LOCAL", "Com 1", "Com 2", "Com 3", "Com 4", "Com 5"};
+static_assert(comtext[COMTEXT_COUNT - 1][0] != '\0');
 
-const uint16_t baud_rates[] = {300, 1200, 2400, 4800, 9600, 19200};
-static_assert(std::size(baud_rates) == BAUD_COUNT);
+constexpr uint16_t baud_rates[BAUD_COUNT] = {300, 1200, 2400, 4800, 9600, 19200};
+static_assert(baud_rates[BAUD_COUNT - 1] != 0 && baud_rates[BAUD_DEFAULT] == 9600);
 
 file_dialog filedlg, dbfiledlg, logfiledlg;
 

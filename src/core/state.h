@@ -229,12 +229,13 @@ constexpr int PL_USED = 53;
 constexpr int BAUD_COUNT = 6;
 constexpr int BAUD_DEFAULT = 4; // 9600 baud, for an index past the table
 constexpr int COMTEXT_COUNT = 6;
-// The tables' lengths are checked where they are defined.
-extern const char modulation_text[][10]; // ORDER MODULATION
+// Where they are defined, each table checks that its last entry is filled:
+// a table with an entry missing does not build.
+extern const char modulation_text[MODULATION_COUNT][10]; // ORDER MODULATION
 extern const char pl_string[PL_COUNT][10];
-extern const char prottext[][10];   // ORDER PROTOCOL
-extern const char comtext[][8];     // indexed by radio_com, COMTEXT_COUNT
-extern const uint16_t baud_rates[]; // indexed by radio_baud, BAUD_COUNT
+extern const char prottext[PROTOCOL_COUNT][10]; // ORDER PROTOCOL
+extern const char comtext[COMTEXT_COUNT][8];    // indexed by radio_com
+extern const uint16_t baud_rates[BAUD_COUNT];   // indexed by radio_baud
 
 // ---- file-dialog records (window thread) ----
 constexpr int FILE_NAME_LEN = 260;

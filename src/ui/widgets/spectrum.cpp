@@ -127,6 +127,7 @@ SpectrumPlot::SpectrumPlot(SpectrumRange& range, const SpectrumChannels& channel
         pal.setColor(QPalette::WindowText, QColor(155, 255, 255));
         label->setPalette(pal);
         label->setGeometry(place[n][0], vp - place[n][1] - cy, place[n][2] * cx, cy);
+        label->setAlignment(n == 1 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
         labels_[size_t(n)] = label;
     }
     update_labels();
@@ -172,6 +173,25 @@ void SpectrumPlot::update_labels()
     labels_[2]->setText(QString::asprintf("%06.1f Mhz", double(r.middle) / 100000.0));
     labels_[3]->setText(QString::asprintf("%5i khz/pixle", int(r.width / 1000)));
     labels_[4]->setText(r.width > 10000 ? "10mhz tics" : "1mhz   tics");
+    fit_labels();
+}
+
+// A label is as wide as its layout says or as its text needs, whichever is
+// more; the end label keeps its right edge.
+void SpectrumPlot::fit_labels()
+{
+    const int widths[5] = {11, 11, 11, 10, 10};
+    for (int n = 0; n < 5; ++n) {
+        QLabel* label = labels_[size_t(n)];
+        const int need = label->fontMetrics().horizontalAdvance(label->text()) + 4;
+        const int w = std::max(widths[n] * range_.cx, need);
+        QRect g = label->geometry();
+        if (n == 1)
+            g.setLeft(g.right() + 1 - w);
+        else
+            g.setWidth(w);
+        label->setGeometry(g);
+    }
 }
 
 QRect SpectrumPlot::strip_at(int x) const

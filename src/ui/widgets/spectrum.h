@@ -103,6 +103,7 @@ protected:
 
 private:
     void update_labels();
+    void fit_labels();
     QRect strip_at(int x) const;
     int qt_y(int y) const { return height() - 1 - y; }
 

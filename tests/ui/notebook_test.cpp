@@ -49,7 +49,7 @@ struct NotebookTest : WithQtApp, FreshSettings, ::testing::Test {
     template <typename T = QWidget>
     T* control(int id)
     {
-        return control<T>(QString::number(id));
+        return control<T>(QString("ctl%1").arg(id));
     }
     void click(int id) { QTest::mouseClick(control<QPushButton>(id), Qt::LeftButton); }
     void turn_to(int page)
@@ -132,23 +132,23 @@ TEST_F(NotebookTest, DefaultsOnTheCommonPage)
     type(381, "");
     for (auto& p : radio_name) std::snprintf(p, RADIO_NAME_LEN, "x");
     SettingsNotebook fresh(nullptr, {});
-    QTest::mouseClick(fresh.findChild<QPushButton*>("357"), Qt::LeftButton);
+    QTest::mouseClick(fresh.findChild<QPushButton*>("ctl357"), Qt::LeftButton);
     EXPECT_STREQ(fresh.parms()[0].name, "ICOM");
     EXPECT_EQ(fresh.parms()[0].min_freq, 2500000u);
     EXPECT_STREQ(fresh.parms()[4].name, "AOR2500");
     EXPECT_EQ(fresh.parms()[4].send_delay, 2);
     EXPECT_STREQ(fresh.parms()[7].name, "spare");
     EXPECT_EQ(fresh.parms()[7].txadr, 8);
-    EXPECT_EQ(fresh.findChild<QLineEdit*>("382")->text(), "10");
-    EXPECT_EQ(fresh.findChild<QLineEdit*>("380")->text(), "1");
-    EXPECT_EQ(fresh.findChild<QLineEdit*>("381")->text(), "10");
+    EXPECT_EQ(fresh.findChild<QLineEdit*>("ctl382")->text(), "10");
+    EXPECT_EQ(fresh.findChild<QLineEdit*>("ctl380")->text(), "1");
+    EXPECT_EQ(fresh.findChild<QLineEdit*>("ctl381")->text(), "10");
     // The radio page was never shown: it shows nothing yet.
-    EXPECT_EQ(fresh.findChild<QLabel*>("330")->text(), "");
+    EXPECT_EQ(fresh.findChild<QLabel*>("ctl330")->text(), "");
     EXPECT_STREQ(radio_name[0], "x"); // the tables wait for OK
     // A radio tab then shows the defaults.
-    auto* tabs = fresh.findChild<QListWidget*>("360");
+    auto* tabs = fresh.findChild<QListWidget*>("ctl360");
     QTest::mouseClick(tabs->viewport(), Qt::LeftButton, {}, tabs->visualItemRect(tabs->item(1)).center());
-    EXPECT_EQ(fresh.findChild<QLineEdit*>("361")->text(), "ICOM");
+    EXPECT_EQ(fresh.findChild<QLineEdit*>("ctl361")->text(), "ICOM");
 }
 
 TEST_F(NotebookTest, SignalDetectOnlyForProtocolsThatReportALevel)

@@ -30,27 +30,27 @@ namespace {
 // The hint line's texts by control id.
 // clang-format off
 const std::map<QString, QString> hints = {
-    {"356", "Save the current settings and return to program"},
-    {"357", "Set settings to defaults"},
-    {"358", "Return to program and ignore changes"},
-    {"361", "Set a name for this radio"},
-    {"362", "Set the COM port to use for this radio"},
-    {"363", "Set the BAUD rate for this radio"},
-    {"364", "Set the type of protocol for this radio"},
-    {"365", "Set address of an ICOM radio"},
-    {"366", "Set maximum channel number for radio"},
-    {"367", "Set minimum channel number for radio"},
-    {"368", "Toggle use of serial port flow control"},
-    {"369", "Select data bits for serial port"},
-    {"370", "Select stop bits for serial port"},
-    {"371", "Maximum frequency this radio can tune"},
-    {"372", "Minimum frequency this radio can tune"},
-    {"373", "Select hardware or software signal detection"},
-    {"374", "Set delay (ms) between characters sent to radio"},
-    {"378", "Select color for SPECTRUM display background"},
-    {"380", "Set time (in seconds) for delay after squelch"},
-    {"381", "Set time (in seconds) between priority checks"},
-    {"382", "Set time (in seconds) for resume from signal"},
+    {"ctl356", "Save the current settings and return to program"},
+    {"ctl357", "Set settings to defaults"},
+    {"ctl358", "Return to program and ignore changes"},
+    {"ctl361", "Set a name for this radio"},
+    {"ctl362", "Set the COM port to use for this radio"},
+    {"ctl363", "Set the BAUD rate for this radio"},
+    {"ctl364", "Set the type of protocol for this radio"},
+    {"ctl365", "Set address of an ICOM radio"},
+    {"ctl366", "Set maximum channel number for radio"},
+    {"ctl367", "Set minimum channel number for radio"},
+    {"ctl368", "Toggle use of serial port flow control"},
+    {"ctl369", "Select data bits for serial port"},
+    {"ctl370", "Select stop bits for serial port"},
+    {"ctl371", "Maximum frequency this radio can tune"},
+    {"ctl372", "Minimum frequency this radio can tune"},
+    {"ctl373", "Select hardware or software signal detection"},
+    {"ctl374", "Set delay (ms) between characters sent to radio"},
+    {"ctl378", "Select color for SPECTRUM display background"},
+    {"ctl380", "Set time (in seconds) for delay after squelch"},
+    {"ctl381", "Set time (in seconds) between priority checks"},
+    {"ctl382", "Set time (in seconds) for resume from signal"},
     {"comdev", "Set the serial device of this COM port (shared by every radio on it)"},
 };
 // clang-format on
@@ -76,7 +76,7 @@ QString trimmed(const char* text)
 template <typename T>
 T* named(T* widget, int id)
 {
-    widget->setObjectName(QString::number(id));
+    widget->setObjectName(QString("ctl%1").arg(id));
     return widget;
 }
 
@@ -116,7 +116,7 @@ QString default_device(int port)
 SettingsNotebook::SettingsNotebook(QWidget* parent, std::vector<SerialPortInfo> ports)
     : QDialog(parent), ports_(std::move(ports))
 {
-    setObjectName("320");
+    setObjectName("ctl320");
     setWindowTitle("Kestravo Options");
     setModal(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -105,7 +105,7 @@ QString edge_text(QChar mark, double mhz, bool mark_first)
 SpectrumPlot::SpectrumPlot(SpectrumRange& range, const SpectrumChannels& channels, QWidget* parent)
     : QWidget(parent), range_(range), channels_(channels)
 {
-    setObjectName("244");
+    setObjectName("ctl244");
     setFixedSize(range.horz_pix, range.vert_pix);
     setAttribute(Qt::WA_OpaquePaintEvent);
     QFont small = font();
@@ -119,7 +119,7 @@ SpectrumPlot::SpectrumPlot(SpectrumRange& range, const SpectrumChannels& channel
                              {cx, vp - 2 * cy, 10}};
     for (int n = 0; n < 5; ++n) {
         auto* label = new QLabel(n == 4 ? "10mhz tics" : "00.0 Mhz", this);
-        label->setObjectName(QString::number(LABEL_ID + n));
+        label->setObjectName(QString("ctl%1").arg(LABEL_ID + n));
         label->setFont(small);
         label->setAutoFillBackground(true);
         QPalette pal = label->palette();
@@ -271,7 +271,7 @@ void SpectrumPlot::paint(QPainter& p, const QRect& clip)
 SpectrumWindow::SpectrumWindow(const SpectrumChannels& channels, int cx_char, int cy_char, QWidget* parent)
     : QFrame(parent), range_(cx_char, cy_char)
 {
-    setObjectName("243");
+    setObjectName("ctl243");
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setToolTip("SPECTRUM DISPLAY");

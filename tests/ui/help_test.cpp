@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -108,6 +109,20 @@ TEST_F(HelpTest, F1OnAControlShowsItsPanel)
     auto* spectrum = frame.findChild<SpectrumWindow*>();
     EXPECT_EQ(f1_on(spectrum->vertical()), 2037);
     EXPECT_TRUE(port.all().empty()); // no message boxes
+}
+
+TEST_F(HelpTest, F1OnAMenuItem)
+{
+    QMenu file("File");
+    file.setObjectName("cmd291");
+    QAction* recall = file.addAction("Recall");
+    recall->setObjectName("cmd292");
+    QAction* quit = file.addAction("Quit");
+    quit->setObjectName("cmd294");
+    file.setActiveAction(recall);
+    EXPECT_EQ(f1_on(&file), 2003);
+    file.setActiveAction(quit); // no entry of its own: its menu's
+    EXPECT_EQ(f1_on(&file), 2002);
 }
 
 TEST_F(HelpTest, F1InTheNotebookAndItsHelpButton)

@@ -1,6 +1,9 @@
 #include "ui/widgets/spectrum.h"
 
+#include "core/messages.h"
+#include "core/state.h"
 #include "ui/qt_app.h"
+#include "ui/spectrum_feed.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -180,4 +183,34 @@ TEST_F(SpectrumTest, BackgroundColoursOfTheSettingsList)
     window.set_background(6);
     QImage image = window.plot()->grab().toImage();
     EXPECT_EQ(image.pixelColor(300, 5), QColor(Qt::yellow));
+}
+
+TEST(SpectrumFeed, PlotsTheSharedTablesAndFollowsTheirNotifications)
+{
+    qt_app();
+    init_state_values();
+    init_scan_data(CHANNEL_COUNT);
+    QWidget host;
+    SpectrumFeed feed(8, 16, &host);
+    SpectrumWindow* w = feed.window();
+    frequency[7] = 10000000 + 5 * 100000; // 105 MHz: x = 8 + 105
+    strength[7] = 6;
+    feed.deliver(UM_SPECTRUM_REDRAW);
+    const int bottom = w->plot()->height() - 1 - w->range().axis_y;
+    QImage image = w->plot()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(113, bottom - 10), QColor(0, 255, 0));
+
+    vfo_freq = frequency[7];
+    signal_strength = 2;
+    feed.deliver(UM_SPECTRUM_SIGNAL);
+    image = w->plot()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(113, bottom - 5), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(113, bottom - 20), QColor(0, 0, 0));
+
+    spectrum_bkgnd = 5;
+    feed.background_changed();
+    EXPECT_EQ(w->plot()->background(), 5);
+    QTest::keyClick(w->vertical(), Qt::Key_PageUp);
+    EXPECT_EQ(uint32_t(spectrum_width), 90000u);
+    init_state_values();
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QRegularExpression>
 
 namespace {
@@ -71,6 +72,16 @@ int HelpManager::panel_for(const QWidget* focus)
         if (id == window) break;
     }
     return help_window(window)->extended_panel;
+}
+
+// A menu item of the main window ("cmd292"); an item without an entry
+// shows the panel of its menu.
+int HelpManager::panel_for_menu_item(const QAction* item)
+{
+    if (int panel = help_panel(HELP_MAIN_WINDOW, widget_id(item))) return panel;
+    for (const QObject* menu = item->parent(); menu; menu = menu->parent())
+        if (int panel = help_panel(HELP_MAIN_WINDOW, widget_id(menu))) return panel;
+    return help_window(HELP_MAIN_WINDOW)->extended_panel;
 }
 
 bool HelpManager::show_page(const QString& page)
@@ -142,6 +153,8 @@ bool HelpManager::eventFilter(QObject* watched, QEvent* event)
     if (!focus) focus = QApplication::focusWidget();
     if (window_ && focus && (focus == window_ || window_->isAncestorOf(focus)))
         help_using_help();
+    else if (auto* menu = qobject_cast<QMenu*>(focus); menu && menu->activeAction())
+        display_panel(panel_for_menu_item(menu->activeAction()));
     else
         display_panel(panel_for(focus));
     return true;

@@ -8,6 +8,7 @@
 #include <QString>
 
 class HelpWindow;
+class QAction;
 class QWidget;
 
 constexpr const char* HELP_LIBRARY = ":/help";
@@ -41,6 +42,8 @@ public:
     // The panel F1 shows for a widget: the entry of its control in the
     // subtable of its window, else the window's extended help.
     static int panel_for(const QWidget* focus);
+    // The panel F1 shows on a highlighted menu item.
+    static int panel_for_menu_item(const QAction* item);
     // The id in a widget's object name ("ctl101" is 101); 0 for none.
     static int widget_id(const QObject* w);
     HelpWindow* window() const { return window_; }

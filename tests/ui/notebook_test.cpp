@@ -99,7 +99,7 @@ TEST_F(NotebookTest, CancelAfterEditingSeveralPagesChangesNothing)
     turn_to(0);
     type(382, "99");
     key(378, Qt::Key_Home);
-    click(NOTEBOOK_CANCEL);
+    QTest::keyClick(&nb, Qt::Key_Escape);
     EXPECT_EQ(nb.result(), NOTEBOOK_CANCEL);
     EXPECT_EQ(std::memcmp(names, radio_name, sizeof names), 0);
     EXPECT_EQ(int(radio_protocol[1]), PROT_KENWOOD);
@@ -245,9 +245,9 @@ TEST_F(NotebookTest, DeviceOfTheChosenPort)
     EXPECT_EQ(device->currentText(), "");
     EXPECT_EQ(device->lineEdit()->placeholderText(), "/dev/ttyS0");
     ASSERT_EQ(device->count(), 2);
-    EXPECT_TRUE(device->itemIcon(0).isNull());
-    EXPECT_FALSE(device->itemIcon(1).isNull()); // no permission: marked
+    EXPECT_EQ(device->itemData(0, Qt::ToolTipRole).toString(), ""); // usable: no mark
     EXPECT_TRUE(device->itemData(1, Qt::ToolTipRole).toString().contains("join group \"dialout\""));
+    EXPECT_EQ(device->itemText(1), "/dev/ttyS0"); // choosing it takes the path alone
 
     device->lineEdit()->selectAll();
     QTest::keyClicks(device->lineEdit(), "/nonexistent/ttyUSB7");

@@ -6,6 +6,7 @@
 #include "core/window_port.h"
 #include "os/serial_device.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <cstdlib>
 
@@ -105,6 +107,26 @@ int field_number(const QLineEdit* field)
 {
     return field->text().left(4).toInt();
 }
+
+constexpr int NOTE_ROLE = Qt::UserRole + 1;
+
+// The device list shows beside each path where it leads and why it cannot
+// be used; choosing an entry takes its path alone.
+class DeviceItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // Every path starts in the same column, marked or not.
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = QSize(16, 16);
+        const QString note = index.data(NOTE_ROLE).toString();
+        if (!note.isEmpty()) option->text += "   (" + note + ")";
+    }
+};
 
 QString default_device(int port)
 {
@@ -241,12 +263,20 @@ QWidget* SettingsNotebook::build_radio_page()
     device_->setMinimumContentsLength(22);
     device_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    int popup_width = 0;
     for (const SerialPortInfo& port : ports_) {
-        QString note = QString::fromStdString(serial_port_note(port));
-        QString tip = port.target.empty() ? note : QString::fromStdString("\u2192 " + port.target) + "  " + note;
-        device_->addItem(note.isEmpty() ? QIcon() : warning, QString::fromStdString(port.path));
-        device_->setItemData(device_->count() - 1, tip.trimmed(), Qt::ToolTipRole);
+        const QString problem = QString::fromStdString(serial_port_note(port));
+        QStringList note;
+        if (!port.target.empty()) note << QString::fromStdString("\u2192 " + port.target);
+        if (!problem.isEmpty()) note << problem;
+        device_->addItem(problem.isEmpty() ? QIcon() : warning, QString::fromStdString(port.path));
+        const QString shown = device_->itemText(device_->count() - 1) + "   (" + note.join(", ") + ")";
+        popup_width = std::max(popup_width, device_->fontMetrics().horizontalAdvance(shown));
+        device_->setItemData(device_->count() - 1, note.join(", "), NOTE_ROLE);
+        device_->setItemData(device_->count() - 1, note.join(", "), Qt::ToolTipRole);
     }
+    device_->setItemDelegate(new DeviceItemDelegate(device_));
+    device_->view()->setMinimumWidth(popup_width + device_->iconSize().width() + 4 * fontMetrics().averageCharWidth());
     device_note_ = new QLabel;
     device_note_->setObjectName("comdev_note");
     device_note_->setWordWrap(true);
@@ -419,6 +449,12 @@ void SettingsNotebook::ok()
     emit spectrum_background_changed();
     QApplication::restoreOverrideCursor();
     done(NOTEBOOK_OK);
+}
+
+// Esc and the window's close button are Cancel.
+void SettingsNotebook::reject()
+{
+    done(NOTEBOOK_CANCEL);
 }
 
 void SettingsNotebook::defaults()

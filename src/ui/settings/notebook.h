@@ -53,6 +53,9 @@ signals:
     // The Help button.
     void help_requested(int panel);
 
+public slots:
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -53,7 +53,9 @@ struct SpectrumTest : WithQtApp, ::testing::Test {
 
 TEST_F(SpectrumTest, StartsAtOneMegahertzPerPixelOverSevenHundredFourMegahertz)
 {
-    EXPECT_EQ(window.plot()->width(), 744);
+    EXPECT_EQ(window.width(), 744);
+    EXPECT_EQ(window.height(), 112);
+    EXPECT_GT(window.plot()->width(), 8 + 704); // the whole axis inside the scroll bar
     EXPECT_EQ(range.total_tics, 704);
     EXPECT_EQ(range.start(), 0u);
     EXPECT_EQ(range.end(), 70400000u);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -106,17 +107,10 @@ SpectrumPlot::SpectrumPlot(SpectrumRange& range, const SpectrumChannels& channel
     : QWidget(parent), range_(range), channels_(channels)
 {
     setObjectName("ctl244");
-    setFixedSize(range.horz_pix, range.vert_pix);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     QFont small = font();
     small.setPointSize(8);
-    const int cx = range.cx, cy = range.cy, hp = range.horz_pix, vp = range.vert_pix;
-    // {x, y from the bottom, width in characters}, ids 245 to 249.
-    const int place[5][3] = {{cx / 2, 0, 11},
-                             {hp - 14 * cx, 0, 11},
-                             {hp / 2 - 5 * cx, 0, 11},
-                             {hp / 2 - 5 * cx, vp - 2 * cy, 10},
-                             {cx, vp - 2 * cy, 10}};
     for (int n = 0; n < 5; ++n) {
         auto* label = new QLabel(n == 4 ? "10mhz tics" : "00.0 Mhz", this);
         label->setObjectName(QString("ctl%1").arg(LABEL_ID + n));
@@ -126,7 +120,6 @@ SpectrumPlot::SpectrumPlot(SpectrumRange& range, const SpectrumChannels& channel
         pal.setColor(QPalette::Window, Qt::black);
         pal.setColor(QPalette::WindowText, QColor(155, 255, 255));
         label->setPalette(pal);
-        label->setGeometry(place[n][0], vp - place[n][1] - cy, place[n][2] * cx, cy);
         label->setAlignment(n == 1 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
         labels_[size_t(n)] = label;
     }
@@ -173,25 +166,34 @@ void SpectrumPlot::update_labels()
     labels_[2]->setText(QString::asprintf("%06.1f Mhz", double(r.middle) / 100000.0));
     labels_[3]->setText(QString::asprintf("%5i khz/pixle", int(r.width / 1000)));
     labels_[4]->setText(r.width > 10000 ? "10mhz tics" : "1mhz   tics");
-    fit_labels();
+    place_labels();
 }
 
-// A label is as wide as its layout says or as its text needs, whichever is
-// more; the end label keeps its right edge.
-void SpectrumPlot::fit_labels()
+// The labels' places are given from the bottom left of the window. A label
+// is as wide as the layout says or as its text needs, whichever is more;
+// the end label keeps its right edge.
+void SpectrumPlot::place_labels()
 {
-    const int widths[5] = {11, 11, 11, 10, 10};
+    const int cx = range_.cx, cy = range_.cy, hp = range_.horz_pix, vp = range_.vert_pix;
+    // {x, y from the bottom, width in characters}, ids 245 to 249.
+    const int place[5][3] = {{cx / 2, 0, 11},
+                             {hp - 14 * cx, 0, 11},
+                             {hp / 2 - 5 * cx, 0, 11},
+                             {hp / 2 - 5 * cx, vp - 2 * cy, 10},
+                             {cx, vp - 2 * cy, 10}};
     for (int n = 0; n < 5; ++n) {
         QLabel* label = labels_[size_t(n)];
         const int need = label->fontMetrics().horizontalAdvance(label->text()) + 4;
-        const int w = std::max(widths[n] * range_.cx, need);
-        QRect g = label->geometry();
-        if (n == 1)
-            g.setLeft(g.right() + 1 - w);
-        else
-            g.setWidth(w);
-        label->setGeometry(g);
+        const int w = std::max(place[n][2] * cx, need);
+        const int top = std::max(qt_y(place[n][1] + cy - 1), 0);
+        const int x = n == 1 ? place[n][0] + place[n][2] * cx - w : place[n][0];
+        label->setGeometry(x, top, w, cy);
     }
+}
+
+void SpectrumPlot::resizeEvent(QResizeEvent*)
+{
+    place_labels();
 }
 
 QRect SpectrumPlot::strip_at(int x) const
@@ -289,7 +291,9 @@ SpectrumWindow::SpectrumWindow(const SpectrumChannels& channels, int cx_char, in
     grid->addWidget(plot_, 0, 0);
     grid->addWidget(vscroll_, 0, 1);
     grid->addWidget(hscroll_, 1, 0);
-    grid->setSizeConstraint(QLayout::SetFixedSize);
+    // The frame, scroll bars included, takes the design's size.
+    setFixedSize(range_.horz_pix, range_.vert_pix);
+    grid->activate();
 
     connect(hscroll_, &QScrollBar::actionTriggered, this, [this](int a) { scroll(hscroll_, a, false); });
     connect(vscroll_, &QScrollBar::actionTriggered, this, [this](int a) { scroll(vscroll_, a, true); });

@@ -32,7 +32,8 @@ public:
 
 // Geometry and displayed range. Coordinates are those of the plot with the
 // origin at the bottom left and y growing upwards, as the layout is given;
-// the widget turns them over when it paints.
+// the widget turns them over when it paints. horz_pix by vert_pix is the
+// whole window, scroll bars included.
 struct SpectrumRange {
     static constexpr uint32_t TOP_FREQ = 999999999; // highest frequency shown
     static constexpr uint32_t MIN_WIDTH = 1000;     // 10 kHz per pixel
@@ -100,10 +101,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void update_labels();
-    void fit_labels();
+    void place_labels();
     QRect strip_at(int x) const;
     int qt_y(int y) const { return height() - 1 - y; }
 

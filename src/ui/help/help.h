@@ -3,11 +3,12 @@
 // the Help menu's commands.
 #pragma once
 
+#include "ui/help/help_window.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class HelpWindow;
 class QAction;
 class QWidget;
 

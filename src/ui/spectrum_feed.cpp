@@ -2,6 +2,9 @@
 
 #include "core/messages.h"
 #include "core/state.h"
+#include "ui/control_ids.h"
+
+#include <QLabel>
 
 #include <algorithm>
 
@@ -35,6 +38,9 @@ SpectrumFeed::SpectrumFeed(int cx_char, int cy_char, QWidget* parent)
 {
     window_->range().width = std::clamp(uint32_t(spectrum_width), SpectrumRange::MIN_WIDTH, SpectrumRange::MAX_WIDTH);
     window_->set_background(spectrum_bkgnd);
+    window_->setObjectName(control_name(243));
+    window_->plot()->setObjectName(control_name(244));
+    for (int n = 0; n < 5; ++n) window_->plot()->label(n)->setObjectName(control_name(245 + n));
     window_->redraw();
     QObject::connect(window_, &SpectrumWindow::width_changed, window_, [](uint32_t w) { spectrum_width = w; });
 }
@@ -57,4 +63,7 @@ void SpectrumFeed::deliver(int msg)
 void SpectrumFeed::background_changed()
 {
     window_->set_background(spectrum_bkgnd);
+    window_->setObjectName(control_name(243));
+    window_->plot()->setObjectName(control_name(244));
+    for (int n = 0; n < 5; ++n) window_->plot()->label(n)->setObjectName(control_name(245 + n));
 }

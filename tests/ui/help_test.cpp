@@ -42,7 +42,7 @@ struct HelpTest : WithQtApp, ::testing::Test {
     {
         for (int id : {101, 110, 121, 190, 191, 196, 201, 224})
             (new QPushButton(QString::number(id), &frame))->setObjectName(QString("ctl%1").arg(id));
-        new SpectrumWindow(channels, 8, 16, &frame);
+        (new SpectrumWindow(channels, 8, 16, &frame))->setObjectName("ctl243");
         EXPECT_TRUE(help.init_help(&frame));
     }
     int f1_on(QWidget* w)

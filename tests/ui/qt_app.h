@@ -1,21 +1,13 @@
-// The one QApplication of the window tests, made on first use.
+// The one QApplication of the window tests, for tests of single widgets.
 #pragma once
 
+#include "ui/ui_fixture.h"
+
 #include <QApplication>
-#include <QCoreApplication>
 
 inline QApplication& qt_app()
 {
-    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return *running;
-    static int argc = 1;
-    static char name[] = "kestravo_ui_tests";
-    static char* argv[] = {name, nullptr};
-    return *new QApplication(argc, argv);
-}
-
-inline void process_qt_events()
-{
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    return test_app();
 }
 
 // First base of a fixture whose members are widgets.

@@ -37,7 +37,7 @@ struct SpectrumTest : WithQtApp, ::testing::Test {
     SpectrumWindow window{channels, 8, 16};
     SpectrumRange& range = window.range();
 
-    QString label(int id) const { return window.findChild<QLabel*>(QString("ctl%1").arg(id))->text(); }
+    QString label(int id) const { return window.plot()->label(id - 245)->text(); }
     void keys(QScrollBar* bar, Qt::Key key, int times)
     {
         for (int i = 0; i < times; ++i) QTest::keyClick(bar, key);

@@ -1,5 +1,7 @@
 #include "ui/help/about_box.h"
 
+#include "ui/control_ids.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,14 +25,14 @@ QString AboutBox::licence_text()
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 {
-    setObjectName("ctl384");
+    setObjectName(control_name(384));
     setWindowTitle(QString());
     auto* icon = new QLabel;
     const QIcon app_icon = QApplication::windowIcon();
     const int side = fontMetrics().height() * 3;
     icon->setPixmap(
         (app_icon.isNull() ? style()->standardIcon(QStyle::SP_MessageBoxInformation) : app_icon).pixmap(side, side));
-    icon->setObjectName("ctl290");
+    icon->setObjectName(control_name(290));
     auto* name = new QLabel(version_text());
     name->setObjectName("about_version");
     QFont big = name->font();
@@ -41,7 +43,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     auto* licence = new QLabel(licence_text());
     licence->setObjectName("about_licence");
     auto* ok = new QPushButton("OK");
-    ok->setObjectName("ctl356");
+    ok->setObjectName(control_name(356));
     ok->setDefault(true);
 
     auto* text = new QVBoxLayout;

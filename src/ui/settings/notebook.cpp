@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "core/window_port.h"
 #include "os/serial_device.h"
+#include "ui/control_ids.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -78,7 +79,7 @@ QString trimmed(const char* text)
 template <typename T>
 T* named(T* widget, int id)
 {
-    widget->setObjectName(QString("ctl%1").arg(id));
+    widget->setObjectName(control_name(id));
     return widget;
 }
 
@@ -138,7 +139,7 @@ QString default_device(int port)
 SettingsNotebook::SettingsNotebook(QWidget* parent, std::vector<SerialPortInfo> ports)
     : QDialog(parent), ports_(std::move(ports))
 {
-    setObjectName("ctl320");
+    setObjectName(control_name(320));
     setWindowTitle("Kestravo Options");
     setModal(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);

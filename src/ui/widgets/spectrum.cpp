@@ -92,9 +92,6 @@ bool SpectrumRange::move(Command c, int position)
 
 namespace {
 
-// Label ids 245 to 249 in the order of SpectrumPlot::label.
-constexpr int LABEL_ID = 245;
-
 QString edge_text(QChar mark, double mhz, bool mark_first)
 {
     QString text = QString::asprintf("%06.1f Mhz", mhz);
@@ -106,14 +103,12 @@ QString edge_text(QChar mark, double mhz, bool mark_first)
 SpectrumPlot::SpectrumPlot(SpectrumRange& range, const SpectrumChannels& channels, QWidget* parent)
     : QWidget(parent), range_(range), channels_(channels)
 {
-    setObjectName("ctl244");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     QFont small = font();
     small.setPointSize(8);
     for (int n = 0; n < 5; ++n) {
         auto* label = new QLabel(n == 4 ? "10mhz tics" : "00.0 Mhz", this);
-        label->setObjectName(QString("ctl%1").arg(LABEL_ID + n));
         label->setFont(small);
         label->setAutoFillBackground(true);
         QPalette pal = label->palette();
@@ -273,7 +268,6 @@ void SpectrumPlot::paint(QPainter& p, const QRect& clip)
 SpectrumWindow::SpectrumWindow(const SpectrumChannels& channels, int cx_char, int cy_char, QWidget* parent)
     : QFrame(parent), range_(cx_char, cy_char)
 {
-    setObjectName("ctl243");
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setToolTip("SPECTRUM DISPLAY");

@@ -26,7 +26,8 @@ QString AboutBox::licence_text()
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 {
     setObjectName(control_name(384));
-    setWindowTitle(QString());
+    // The desktop gives every window a title bar; this one says what it is.
+    setWindowTitle("About Kestravo");
     auto* icon = new QLabel;
     const QIcon app_icon = QApplication::windowIcon();
     const int side = fontMetrics().height() * 3;

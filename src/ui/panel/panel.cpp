@@ -272,7 +272,19 @@ void Panel::make_displays()
         d->lower();
         return d;
     };
+    auto digits = [this](DigitDisplay* d, int digits, int up, int down) {
+        connect(d, &DigitDisplay::digit_pressed, this, [this, digits, up, down](int weight, int delta, bool held) {
+            int index = digits - 1;
+            for (int w = weight; w >= 10 && index > 0; w /= 10) --index;
+            emit digit_command((delta > 0 ? up : down) + index, held);
+        });
+        connect(d, &DigitDisplay::released, this, &Panel::digit_released);
+    };
     freq_display_ = display(10, QSize(nw, nh), place(12 * nw, 15 * m_.cy - nh, 10 * nw, nh), "freq_display");
     step_display_ = display(10, QSize(nw, nh / 2), place(nw, 14 * m_.cy, 10 * nw, nh / 2), "step_display");
     mem_display_ = display(4, QSize(nw, nh / 2), place(28 * nw, 14 * m_.cy, 4 * nw, nh / 2), "mem_display");
+    // The digit commands: the index counts from the most significant digit.
+    digits(freq_display_, 9, 130, 140);
+    digits(step_display_, 9, 150, 160);
+    digits(mem_display_, 4, 170, 174);
 }

@@ -103,6 +103,7 @@ void MainWindow::build_controls()
 {
     repeat_ = new QTimer(this);
     repeat_->setObjectName(QStringLiteral("mouse_rpt"));
+    repeat_->setTimerType(Qt::PreciseTimer);
     connect(repeat_, &QTimer::timeout, this, &MainWindow::mouse_rpt);
     connect(panel_, &Panel::digit_command, this, [this](int cmd, bool held) {
         repeat_->stop();

@@ -1,8 +1,8 @@
 #include "ui/main_window.h"
 
 #include "core/messages.h"
-#include "core/startup.h"
 #include "core/state.h"
+#include "program/startup.h"
 #include "ui/control_ids.h"
 #include "ui/displays.h"
 #include "ui/views/table_views.h"

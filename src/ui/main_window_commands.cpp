@@ -5,12 +5,12 @@
 
 #include "core/freqtext.h"
 #include "core/messages.h"
-#include "core/startup.h"
 #include "core/state.h"
 #include "files/chansort.h"
 #include "files/dbase.h"
 #include "files/freqfile.h"
 #include "os/thread.h"
+#include "program/startup.h"
 #include "radio/radio.h"
 #include "ui/control_ids.h"
 #include "ui/views/table_views.h"

@@ -2,12 +2,12 @@
 
 #include "core/freqtext.h"
 #include "core/messages.h"
-#include "core/startup.h"
 #include "core/state.h"
 #include "engine/modes.h"
 #include "files/dbase.h"
 #include "files/freqfile.h"
 #include "os/thread.h"
+#include "program/startup.h"
 #include "support/temp_dir.h"
 #include "ui/control_ids.h"
 #include "ui/widgets/digit_display.h"

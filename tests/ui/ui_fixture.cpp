@@ -1,8 +1,8 @@
 #include "ui_fixture.h"
 
 #include "core/freqtext.h"
-#include "core/startup.h"
 #include "engine/transfer.h"
+#include "program/startup.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
 

@@ -2,7 +2,7 @@
 // wheel turns and key strokes on the widgets of a running window.
 #include "core/freqtext.h"
 #include "core/messages.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "core/state.h"
 #include "ui/control_ids.h"
 #include "ui/displays.h"

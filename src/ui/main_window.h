@@ -66,6 +66,8 @@ public:
     int engine_holds() const { return hold_depth_; }
     // The bulk transfer's progress in the status area.
     QProgressBar* progress_bar() const { return progress_; }
+    // The window's port: what waits in its queue.
+    PortAdapter& port() { return *port_; }
     // How often a value out of range was refused with a beep.
     int beeps() const { return beeps_; }
     // The repeat of a digit held under the mouse (mouse_rpt).

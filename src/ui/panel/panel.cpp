@@ -270,6 +270,8 @@ void Panel::make_displays()
         d->setObjectName(QString::fromLatin1(name));
         d->setGeometry(r);
         d->lower();
+        d->setToolTip(tr("Left button or wheel up raises a digit, right button or wheel down lowers it; "
+                         "hold the button to repeat"));
         return d;
     };
     auto digits = [this](DigitDisplay* d, int digits, int up, int down) {
@@ -283,6 +285,9 @@ void Panel::make_displays()
     freq_display_ = display(10, QSize(nw, nh), place(12 * nw, 15 * m_.cy - nh, 10 * nw, nh), "freq_display");
     step_display_ = display(10, QSize(nw, nh / 2), place(nw, 14 * m_.cy, 10 * nw, nh / 2), "step_display");
     mem_display_ = display(4, QSize(nw, nh / 2), place(28 * nw, 14 * m_.cy, 4 * nw, nh / 2), "mem_display");
+    freq_display_->setAccessibleName(tr("VFO frequency in MHz"));
+    step_display_->setAccessibleName(tr("VFO step value in MHz"));
+    mem_display_->setAccessibleName(tr("Memory channel"));
     // The digit commands: the index counts from the most significant digit.
     digits(freq_display_, 9, 130, 140);
     digits(step_display_, 9, 150, 160);

@@ -6,6 +6,7 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -48,6 +49,10 @@ int run_kestravo(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kestravo");
+    // The installed desktop entry and icon, so the desktop shows the window
+    // under the program's own name and picture.
+    QGuiApplication::setDesktopFileName("org.kestravo.Kestravo");
+    QApplication::setWindowIcon(QIcon::fromTheme("org.kestravo.Kestravo"));
 
     command_line cl = parse_command_line(argc, argv);
     if (!cl.error.empty()) {

@@ -435,9 +435,13 @@ void MainWindow::notify(Window to, int msg, long mp1, long mp2, const std::strin
         wm_command(CMD_MANUAL);
         show_box("No valid search banks!", "Manual Mode Entered", MessageBoxStyle::Plain);
         break;
-    case UM_SHOW_TONE:
-        p.control_as<QLabel>(CTL_TONE)->setText(QString::fromStdString(text));
+    case UM_SHOW_TONE: {
+        // The tone display is made hidden; the first tone shows it.
+        auto* tone = p.control_as<QLabel>(CTL_TONE);
+        tone->setText(QString::fromStdString(text));
+        tone->show();
         break;
+    }
     case UM_PORT_OPEN_FAILED:
         show_box("Cannot open the selected Serial port!", "ERROR!", MessageBoxStyle::Warning);
         break;

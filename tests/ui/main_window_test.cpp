@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -134,6 +135,7 @@ TEST_F(BareWindow, NotificationsSetTheirControls)
     window_port().post(Window::Main, UM_SHOW_VFO);
     process_events();
     EXPECT_EQ(w.field_text(CTL_TONE), "100.0");
+    EXPECT_TRUE(w.control(CTL_TONE)->isVisibleTo(&w));
     EXPECT_EQ(w.panel().freq_display()->cells(), " 145.50000");
     EXPECT_TRUE(find_control<QAbstractButton>(&w, CTL_ATTENUATOR)->isChecked());
     EXPECT_EQ(find_control<QComboBox>(&w, CTL_MODULATION_LIST)->currentIndex(), 3);
@@ -534,4 +536,40 @@ TEST_F(WindowTest, RadioListSelectsTheRadio)
     EXPECT_TRUE(running(MODE_MANUAL));
     settle(30);
     EXPECT_EQ(win.field_text(CTL_PORT), "LOCAL");
+}
+
+TEST_F(WindowTest, SortMarksTheDataChanged)
+{
+    MainWindow& win = window();
+    frequency[0] = 30000000;
+    frequency[1] = 0;
+    frequency[2] = 10000000;
+    data_changed = 0;
+    win.menu_item(CMD_SORT)->trigger();
+    EXPECT_EQ(frequency[0], 10000000u);
+    EXPECT_EQ(frequency[1], 30000000u);
+    EXPECT_NE(data_changed, 0);
+    EXPECT_TRUE(scan_suspend.wait(0));
+    EXPECT_EQ(win.field_text(216), "0100.00000");
+    settle(20);
+    EXPECT_TRUE(win.message_line().endsWith(":database sorted by frequency"));
+}
+
+// The frequency file's DBNAME: the name is in dbfiledlg already, no dialog.
+TEST_F(WindowTest, DatabaseNamedByTheFrequencyFile)
+{
+    MainWindow& win = window();
+    dbase_error_pause_ms = 1;
+    std::snprintf(dbfiledlg.name, FILE_NAME_LEN, "%s", "/nonexistent/services.dbf");
+    window_port().post_command(CMD_NEW_DBASE, long(DBASE_NAME_GIVEN) << 16);
+    ASSERT_TRUE(wait_until([] { return dbase_thread_id != 0; }));
+    EXPECT_TRUE(dialogs.file_asks.empty());
+    EXPECT_TRUE(scan_suspend.wait(0));
+    // The missing file is reported and the thread lets go.
+    ASSERT_TRUE(wait_until([&] { return !dialogs.boxes.empty() && dbase_closed.wait(0); }));
+    EXPECT_EQ(dialogs.boxes[0].title, "ERROR!");
+    os_wait_thread(dbase_thread_id);
+    dbase_thread_id = 0;
+    dbase_error_pause_ms = 1500;
+    (void)win;
 }

@@ -18,14 +18,18 @@ namespace {
 
 class PanelTest : public ::testing::Test {
 protected:
-    void SetUp() override { test_app(); }
+    void SetUp() override
+    {
+        test_app();
+        panel = std::make_unique<Panel>(PanelMetrics{8, 16});
+    }
     // A control's place in the design's terms: x, y from the bottom left, size.
     QRect design_rect(const Panel& p, const QWidget* w) const
     {
         QRect r(w->mapTo(&p, QPoint(0, 0)), w->size());
         return QRect(r.x(), p.height() - r.y() - r.height(), r.width(), r.height());
     }
-    Panel panel{PanelMetrics{8, 16}};
+    std::unique_ptr<Panel> panel; // made once the application is there
 };
 
 } // namespace
@@ -33,37 +37,37 @@ protected:
 // With a font of 8 x 16 the design's own example places.
 TEST_F(PanelTest, LayoutForAnEightBySixteenFont)
 {
-    EXPECT_EQ(panel.size(), QSize(96 * 8, 28 * 16));
+    EXPECT_EQ(panel->size(), QSize(96 * 8, 28 * 16));
     struct Case {
         const char* what;
         QWidget* w;
         QRect design; // x, y from the bottom left, width, height
     };
     const Case cases[] = {
-        {"Manual", panel.control(100), {8, 144, 80, 16}},
-        {"Set All", panel.control(104), {152, 256, 112, 16}},
-        {"frequency display", panel.freq_display(), {192, 208, 160, 32}},
-        {"step display", panel.step_display(), {16, 224, 160, 16}},
-        {"channel display", panel.mem_display(), {448, 224, 64, 16}},
+        {"Manual", panel->control(100), {8, 144, 80, 16}},
+        {"Set All", panel->control(104), {152, 256, 112, 16}},
+        {"frequency display", panel->freq_display(), {192, 208, 160, 32}},
+        {"step display", panel->step_display(), {16, 224, 160, 16}},
+        {"channel display", panel->mem_display(), {448, 224, 64, 16}},
         // 23.5cy - cy/3 = 371, 2cx + cx/2 = 20, 4cy - cy/3 = 59
-        {"channel view bar", panel.control(224), {8, 371, 20, 59}},
+        {"channel view bar", panel->control(224), {8, 371, 20, 59}},
         // 62cx - cx/3 = 494
-        {"Mhz", panel.control(230), {494, 408, 32, 16}},
+        {"Mhz", panel->control(230), {494, 408, 32, 16}},
         // a drop-down list shows its box at the top of its place: 5cy + 10cy - cy
-        {"VFO modulation", panel.control(117), {352, 224, 80, 16}},
+        {"VFO modulation", panel->control(117), {352, 224, 80, 16}},
         // (20.5cy + cy/3) + 6cy - cy = 413
-        {"channel modulation", panel.control(217), {536, 413, 64, 16}},
-        {"first signal button", panel.control(190), {80, 176, 24, 16}},
-        {"last signal button", panel.control(201), {344, 176, 24, 16}},
-        {"hint line", panel.control(188), {80, 112, 320, 16}},
+        {"channel modulation", panel->control(217), {536, 413, 64, 16}},
+        {"first signal button", panel->control(190), {80, 176, 24, 16}},
+        {"last signal button", panel->control(201), {344, 176, 24, 16}},
+        {"hint line", panel->control(188), {80, 112, 320, 16}},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.w, nullptr) << c.what;
-        EXPECT_EQ(design_rect(panel, c.w), c.design) << c.what;
+        EXPECT_EQ(design_rect(*panel, c.w), c.design) << c.what;
     }
-    EXPECT_EQ(panel.freq_display()->cell_size(), QSize(16, 32));
-    EXPECT_EQ(panel.step_display()->cell_size(), QSize(16, 16));
-    EXPECT_EQ(panel.mem_display()->cell_count(), 4);
+    EXPECT_EQ(panel->freq_display()->cell_size(), QSize(16, 32));
+    EXPECT_EQ(panel->step_display()->cell_size(), QSize(16, 16));
+    EXPECT_EQ(panel->mem_display()->cell_count(), 4);
 }
 
 TEST_F(PanelTest, EveryControlIsNamedAfterItsIdAndCarriesAnAccessibleName)
@@ -74,23 +78,23 @@ TEST_F(PanelTest, EveryControlIsNamedAfterItsIdAndCarriesAnAccessibleName)
     for (int id = SIGNAL_BAR_FIRST; id <= SIGNAL_BAR_LAST; ++id) ids.push_back(id);
     EXPECT_EQ(ids.size(), 95u);
     for (int id : ids) {
-        QWidget* w = panel.control(id);
+        QWidget* w = panel->control(id);
         ASSERT_NE(w, nullptr) << id;
-        EXPECT_EQ(panel.findChild<QWidget*>(control_name(id)), w) << id;
+        EXPECT_EQ(panel->findChild<QWidget*>(control_name(id)), w) << id;
         EXPECT_FALSE(w->accessibleName().isEmpty()) << id;
         if (const char* hint = panel_hint(id)) EXPECT_EQ(w->accessibleName(), QString(hint).trimmed()) << id;
     }
-    EXPECT_EQ(panel.control(203), nullptr);
-    EXPECT_EQ(panel.control(-1), nullptr);
-    EXPECT_FALSE(panel.control(127)->isVisibleTo(&panel)); // the tone display is made hidden
-    EXPECT_EQ(qobject_cast<QPushButton*>(panel.control(201))->text(), "+3");
+    EXPECT_EQ(panel->control(203), nullptr);
+    EXPECT_EQ(panel->control(-1), nullptr);
+    EXPECT_FALSE(panel->control(127)->isVisibleTo(panel.get())); // the tone display is made hidden
+    EXPECT_EQ(qobject_cast<QPushButton*>(panel->control(201))->text(), "+3");
 }
 
 // Each control is placed at the bottom of the z-order unless marked top.
 TEST_F(PanelTest, GroupBoxesLieBehindTheirFields)
 {
-    QObjectList order = panel.children();
-    auto place = [&](int id) { return order.indexOf(panel.control(id)); };
+    QObjectList order = panel->children();
+    auto place = [&](int id) { return order.indexOf(panel->control(id)); };
     EXPECT_LT(place(231), place(210));
     EXPECT_LT(place(231), place(221));
     EXPECT_LT(place(260), place(254));
@@ -99,33 +103,33 @@ TEST_F(PanelTest, GroupBoxesLieBehindTheirFields)
 
 TEST_F(PanelTest, HintLineFollowsThePointer)
 {
-    panel.show();
-    QLabel* hint = panel.hint_line();
-    QTest::mouseMove(panel.control(100), QPoint(4, 4));
+    panel->show();
+    QLabel* hint = panel->hint_line();
+    QTest::mouseMove(panel->control(100), QPoint(4, 4));
     QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(panel.control(100), &enter);
+    QCoreApplication::sendEvent(panel->control(100), &enter);
     EXPECT_EQ(hint->text(), "Sets MANUAL mode");
-    QCoreApplication::sendEvent(panel.control(195), &enter);
+    QCoreApplication::sendEvent(panel->control(195), &enter);
     EXPECT_EQ(hint->text(), "Set signal simulation or low limit");
     // No hint for the message line or the hint line itself: the line stays.
-    QCoreApplication::sendEvent(panel.control(120), &enter);
-    QCoreApplication::sendEvent(panel.control(188), &enter);
+    QCoreApplication::sendEvent(panel->control(120), &enter);
+    QCoreApplication::sendEvent(panel->control(188), &enter);
     EXPECT_EQ(hint->text(), "Set signal simulation or low limit");
-    QCoreApplication::sendEvent(panel.control(128), &enter);
+    QCoreApplication::sendEvent(panel->control(128), &enter);
     EXPECT_EQ(hint->text(), "Select radio's VFO-A or VFO-B ");
 }
 
 TEST_F(PanelTest, NumberFieldsTakeDigitsAndOnePoint)
 {
-    auto* channel = qobject_cast<QLineEdit*>(panel.control(210));
-    auto* freq = qobject_cast<QLineEdit*>(panel.control(216));
+    auto* channel = qobject_cast<QLineEdit*>(panel->control(210));
+    auto* freq = qobject_cast<QLineEdit*>(panel->control(216));
     channel->clear();
     freq->clear();
     QTest::keyClicks(channel, "1a2.345");
     QTest::keyClicks(freq, "14x5.5.25");
     EXPECT_EQ(channel->text(), "1234");
     EXPECT_EQ(freq->text(), "145.525");
-    EXPECT_EQ(qobject_cast<QLineEdit*>(panel.control(221))->maxLength(), 80);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(panel->control(221))->maxLength(), 80);
 }
 
 TEST_F(PanelTest, DigitImagesAreDrawnByTheProgram)
@@ -153,7 +157,7 @@ TEST_F(PanelTest, DigitImagesAreDrawnByTheProgram)
 
 TEST_F(PanelTest, SignalBarColours)
 {
-    SignalBar* bar = panel.signal_bar();
+    SignalBar* bar = panel->signal_bar();
     bar->set_levels(3, 6);
     EXPECT_EQ(bar->level_color(3), SignalBar::green);
     EXPECT_EQ(bar->level_color(4), SignalBar::red);

@@ -134,7 +134,7 @@ void BM_WindowUnderScan(benchmark::State& state)
         MainWindow w;
         w.show();
         w.start();
-        run_events(300);
+        run_events(1000); // MANUAL mode is in its polling
         scan_speed = 0;
         CountingPort counting(&w.port());
         const long rss0 = resident_kb();

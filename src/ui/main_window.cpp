@@ -329,9 +329,10 @@ void MainWindow::control_action(const PortMessage& m)
     case ControlAction::SetText:
         if (auto* l = qobject_cast<QLabel*>(w))
             l->setText(text);
-        else if (auto* f = qobject_cast<QLineEdit*>(w))
+        else if (auto* f = qobject_cast<QLineEdit*>(w)) {
             f->setText(text);
-        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            f->setModified(true); // entered as if typed, so Enter stores it
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w))
             b->setText(text);
         break;
     case ControlAction::Enter:

@@ -573,3 +573,18 @@ TEST_F(WindowTest, DatabaseNamedByTheFrequencyFile)
     dbase_error_pause_ms = 1500;
     (void)win;
 }
+
+TEST_F(WindowTest, QuitByKeyAndMenu)
+{
+    MainWindow& win = window();
+    win.activateWindow();
+    QTest::keyClick(&win, Qt::Key_F3);
+    ASSERT_TRUE(wait_until([&] { return win.quit_requested(); }));
+    stop_mode_thread();
+    w.reset();
+
+    MainWindow& again = window();
+    again.menu_item(CMD_QUIT)->trigger();
+    ASSERT_TRUE(wait_until([&] { return again.quit_requested(); }));
+    EXPECT_TRUE(dialogs.boxes.empty()); // nothing changed, nothing asked
+}

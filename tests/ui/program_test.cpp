@@ -63,3 +63,37 @@ TEST(Program, HelpAndVersionNeedNoDisplay)
         EXPECT_EQ(text.rfind(option == std::string("--help") ? "Usage: kestravo " : "kestravo ", 0), 0u) << text;
     }
 }
+
+// SIGTERM while the start-up's "File Error" box is open (the frequency file
+// named on the command line does not exist): the program ends within a few
+// seconds and writes its profile as on any other end.
+TEST(Program, TerminateWhileAStartUpBoxIsOpenEndsTheProgram)
+{
+    TempDir dir;
+    std::string profile = dir.path("conf/KESTRAVO.INI");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.dir().c_str()) != 0) _exit(127);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl(program().c_str(), "kestravo", "--profile", profile.c_str(), dir.path("none.frq").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(pid, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 100 && ended == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ended = waitpid(pid, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "still running 10 s after SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(read_whole_file(profile).find("\"RADIOSEL\"=data:0600"), std::string::npos);
+}

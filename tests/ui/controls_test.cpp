@@ -2,8 +2,8 @@
 // wheel turns and key strokes on the widgets of a running window.
 #include "core/freqtext.h"
 #include "core/messages.h"
-#include "program/startup.h"
 #include "core/state.h"
+#include "program/startup.h"
 #include "ui/control_ids.h"
 #include "ui/displays.h"
 #include "ui/widgets/digit_display.h"

@@ -164,7 +164,8 @@ TEST_F(ControlsTest, NumberFieldsRefuseLettersAndASecondPointTypedOrPasted)
         const char* result;
     };
     for (Case c : {Case{freq, "12ab", ""}, Case{freq, "1.2.3", ""}, Case{freq, "145.5", "145.5"},
-                   Case{channel, "12.5", ""}, Case{channel, "x7", ""}, Case{channel, "0042", "0042"}}) {
+                   Case{freq, " 145.5\n", "145.5"}, Case{channel, "12.5", ""}, Case{channel, "x7", ""},
+                   Case{channel, "0042", "0042"}}) {
         c.into->clear();
         c.into->setFocus();
         QGuiApplication::clipboard()->setText(QString::fromLatin1(c.pasted));

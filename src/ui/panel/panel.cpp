@@ -3,6 +3,7 @@
 #include "ui/control_ids.h"
 #include "ui/panel/panel_table.h"
 #include "ui/widgets/digit_display.h"
+#include "ui/widgets/number_filter.h"
 #include "ui/widgets/signal_bar.h"
 
 #include <QAbstractButton>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSlider>
 
@@ -49,15 +49,19 @@ void set_colors(QWidget* w, uint32_t background, uint32_t foreground)
     w->setPalette(pal);
 }
 
-QLineEdit* entry_field(int limit, const QString& text, const char* allowed, QWidget* parent)
+enum class Filter { None, Digits, DigitsAndPoint };
+
+QLineEdit* entry_field(int limit, const QString& text, Filter filter, QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
     field->setMaxLength(limit);
     field->setText(text);
     field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     field->setTextMargins(0, 0, 0, 0);
-    if (allowed)
-        field->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(allowed)), field));
+    if (filter == Filter::Digits)
+        number_proc(field);
+    else if (filter == Filter::DigitsAndPoint)
+        dec_number_proc(field);
     return field;
 }
 
@@ -215,9 +219,9 @@ QWidget* Panel::make(const ControlSpec& spec)
     case ControlKind::ChannelField:
     case ControlKind::TextField: {
         QLineEdit* field =
-            spec.kind == ControlKind::FreqField      ? entry_field(FREQ_FIELD_LIMIT, text, "[0-9]*\\.?[0-9]*", this)
-            : spec.kind == ControlKind::ChannelField ? entry_field(CHANNEL_FIELD_LIMIT, text, "[0-9]*", this)
-                                                     : entry_field(TEXT_FIELD_LIMIT, text, nullptr, this);
+            spec.kind == ControlKind::FreqField      ? entry_field(FREQ_FIELD_LIMIT, text, Filter::DigitsAndPoint, this)
+            : spec.kind == ControlKind::ChannelField ? entry_field(CHANNEL_FIELD_LIMIT, text, Filter::Digits, this)
+                                                     : entry_field(TEXT_FIELD_LIMIT, text, Filter::None, this);
         connect(field, &QLineEdit::textEdited, this, [this, id] { emit notified(id, EN_CHANGE); });
         w = field;
         break;

@@ -513,3 +513,37 @@ TEST_F(ControlsTest, RedrawsAreCoalescedMessagesAreNot)
     EXPECT_EQ(w.handled(UM_SHOW_MESSAGE) - messages_before, 100);
     EXPECT_TRUE(w.message_line().endsWith(":step 5000"));
 }
+
+TEST_F(ControlsTest, BanksEditedThroughTheirViewsWithTab)
+{
+    MainWindow& w = win();
+    scan_dply = 2;
+    search_dply = 3;
+    w.notify(Window::Main, UM_SHOW_TABLES);
+    type_into(w, 252, "5", Qt::Key_Tab);
+    EXPECT_EQ(scanlog[2].first, 5);
+    EXPECT_EQ(w.field_text(252), "0005");
+    EXPECT_TRUE(w.control(253)->hasFocus());
+    type_into(w, 253, "15", Qt::Key_Tab);
+    EXPECT_EQ(scanlog[2].last, 15);
+    QTest::keyClicks(w.control(254), "Marine");
+    QTest::keyClick(w.control(254), Qt::Key_Tab);
+    EXPECT_EQ(svc_text(scanlog[2].service), "Marine");
+    EXPECT_TRUE(w.control(250)->hasFocus());
+
+    type_into(w, 272, "156", Qt::Key_Tab);
+    EXPECT_EQ(searchlog[3].start, 15600000u);
+    EXPECT_EQ(w.field_text(272), "0156.00000");
+    EXPECT_TRUE(w.control(273)->hasFocus());
+    QTest::keyClick(w.control(273), Qt::Key_Backtab);
+    EXPECT_TRUE(w.control(272)->hasFocus());
+    EXPECT_NE(data_changed, 0);
+
+    // The next bank and back: the edits are where they were put.
+    auto* bar = qobject_cast<QScrollBar*>(w.control(CTL_SCAN_VIEW_BAR));
+    arrow(bar, false);
+    EXPECT_EQ(w.field_text(250), "0003");
+    arrow(bar, true);
+    EXPECT_EQ(w.field_text(252), "0005");
+    EXPECT_EQ(w.field_text(254), "Marine");
+}

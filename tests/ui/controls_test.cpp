@@ -68,7 +68,10 @@ protected:
     {
         MainWindow& w = window();
         w.activateWindow();
-        settle(30); // MANUAL mode has read the radio once
+        // MANUAL mode has read the radio and shown its VFO once; what the
+        // tests tune after that stays tuned.
+        EXPECT_TRUE(wait_until([&] { return w.handled(UM_SHOW_VFO) >= 1; }));
+        settle(20);
         return w;
     }
 };

@@ -588,3 +588,28 @@ TEST_F(WindowTest, QuitByKeyAndMenu)
     ASSERT_TRUE(wait_until([&] { return again.quit_requested(); }));
     EXPECT_TRUE(dialogs.boxes.empty()); // nothing changed, nothing asked
 }
+
+// Service Search queues a look-up per channel without a description; the
+// status area counts the answers of the database thread (played here by
+// the test reading the queue).
+TEST_F(WindowTest, ServiceSearchShowsItsProgress)
+{
+    MainWindow& win = window();
+    for (int c = 0; c < 5; ++c) frequency[c] = 10000000u + uint32_t(c);
+    dbase_queue.open();
+    data_changed = 0;
+    win.notify(Window::Main, UM_SERVICE_SEARCH_ON);
+    win.menu_item(CMD_SERVICE_SEARCH)->trigger();
+    EXPECT_NE(data_changed, 0);
+    QProgressBar* bar = win.progress_bar();
+    ASSERT_TRUE(wait_until([&] { return bar->isVisibleTo(&win) && bar->maximum() == 5; }));
+    EXPECT_EQ(bar->text(), "0 of 5 looked up");
+    dbase_queue.read();
+    dbase_queue.read();
+    ASSERT_TRUE(wait_until([&] { return bar->value() == 2; }));
+    EXPECT_EQ(bar->text(), "2 of 5 looked up");
+    for (int i = 0; i < 3; ++i) dbase_queue.read();
+    EXPECT_TRUE(wait_until([&] { return !bar->isVisibleTo(&win); }));
+    os_wait_thread(search_thread_id);
+    dbase_queue.close();
+}

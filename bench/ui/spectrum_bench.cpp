@@ -29,14 +29,15 @@ struct FullChannels : SpectrumChannels {
     uint8_t signal_strength() const override { return 7; }
 };
 
+// The bench's main makes the application; one of its own when run alone.
 QApplication& app()
 {
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return *running;
     static int argc = 1;
     static char name[] = "kestravo_ui_bench";
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
+    return *new QApplication(argc, argv);
 }
 
 void paint_spectrum(benchmark::State& state, bool strip)

@@ -214,15 +214,16 @@ void clear_one(int channel)
 
 void clear_banks()
 {
+    // Most banks have no description: no trip through the store's lock.
     for (scan_bank& s : scanlog) {
         s.enabled = s.written = s.first = s.last = 0;
-        svc_free(s.service);
+        if (s.service.load() != nullptr) svc_free(s.service);
     }
     for (search_bank& r : searchlog) {
         r.enabled = r.written = 0;
         r.start = r.end = r.step = 0;
         r.mode = 0;
-        svc_free(r.service);
+        if (r.service.load() != nullptr) svc_free(r.service);
     }
 }
 

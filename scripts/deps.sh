@@ -1,7 +1,8 @@
 # Installs the Debian packages Kestravo needs that are missing.
 # Sourced by ./run and ./test.
 KESTRAVO_PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
-qt6-base-dev libgl-dev python3 python3-dbf shapelib libhamlib-utils"
+qt6-base-dev libgl-dev python3 python3-dbf shapelib libhamlib-utils \
+pkg-config libsqlite3-dev libpq-dev postgresql"
 
 install_missing_packages() {
     local missing=()

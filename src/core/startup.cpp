@@ -51,6 +51,12 @@ int32_t measure_one_ms()
 
 void init_pgm(const std::string& profile_path)
 {
+    init_pgm_state(profile_path);
+    init_radio(radio_select);
+}
+
+void init_pgm_state(const std::string& profile_path)
+{
     one_ms = measure_one_ms();
     char_delay = 0;
 
@@ -102,7 +108,6 @@ void init_pgm(const std::string& profile_path)
     init_read();
     // After the profile, so the first database read is the one it names.
     start_dbase_thread();
-    init_radio(radio_select);
 }
 
 void start_mode_thread(int16_t ndx)

@@ -37,43 +37,42 @@
 
 namespace {
 
-constexpr int EXIT_PORT = 1;       // the port cannot be opened
-constexpr int EXIT_USAGE = 2;      // the command line is wrong
-constexpr int EXIT_FILE = 3;       // the frequency file cannot be read or saved
-constexpr int EXIT_NOTHING = 4;    // no valid channels or banks
+constexpr int EXIT_PORT = 1;        // the port cannot be opened
+constexpr int EXIT_USAGE = 2;       // the command line is wrong
+constexpr int EXIT_FILE = 3;        // the frequency file cannot be read or saved
+constexpr int EXIT_NOTHING = 4;     // no valid channels or banks
 constexpr int STORE_WAIT_MS = 5000; // how long the end waits for the store
 
-const char* const usage_text =
-    "Usage: kestravo-logger [RADIO] [OPTIONS] --mode scan|search FREQUENCY-FILE\n"
-    "\n"
-    "Scans the channels, or searches the banks, of FREQUENCY-FILE without a window\n"
-    "and logs every signal heard, until SIGTERM or SIGINT (Ctrl+C).\n"
-    "\n"
-    "RADIO is a slot of the profile, whose settings (speed, delays, log file...)\n"
-    "the logger uses as the program does:\n"
-    "  --profile FILE      the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
-    "  --slot N            radio slot 1 to 8 (default: the slot used last)\n"
-    "and, in place of the slot's radio:\n"
-    "  --protocol NAME     icom, optoscan, kenwood, aor8000, aor2500, aor3000 or none\n"
-    "  --port DEVICE       its serial port, for example /dev/ttyUSB0\n"
-    "  --baud N            300, 1200, 2400, 4800, 9600 or 19200\n"
-    "  --address HEX       CI-V address of an ICOM or OptoScan radio\n"
-    "\n"
-    "OPTIONS:\n"
-    "  --log FILE          the activity log (default: the profile's, kestravo.log)\n"
-    "  --save-every MIN    minutes between saves of the frequency file (default 10;\n"
-    "                      0: only at the end)\n"
-    "  --store STORE       the activity store: an SQLite file, or a PostgreSQL\n"
-    "                      connection string postgresql://USER@HOST/DATABASE\n"
-    "                      (default $XDG_STATE_HOME/kestravo/activity.sqlite)\n"
-    "  --no-store          log to the text log only\n"
-    "  --station NAME      the station name of the store's rows (default: host name)\n"
-    "\n"
-    "SIGHUP reopens the activity log (after log rotation). On a terminal a status\n"
-    "line shows the frequency, channel, service, signal and hits of the last minute.\n"
-    "\n"
-    "Exit status: 0 ended by a signal, 1 the port cannot be opened, 2 wrong command\n"
-    "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks.\n";
+const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode scan|search FREQUENCY-FILE\n"
+                               "\n"
+                               "Scans the channels, or searches the banks, of FREQUENCY-FILE without a window\n"
+                               "and logs every signal heard, until SIGTERM or SIGINT (Ctrl+C).\n"
+                               "\n"
+                               "RADIO is a slot of the profile, whose settings (speed, delays, log file...)\n"
+                               "the logger uses as the program does:\n"
+                               "  --profile FILE      the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
+                               "  --slot N            radio slot 1 to 8 (default: the slot used last)\n"
+                               "and, in place of the slot's radio:\n"
+                               "  --protocol NAME     icom, optoscan, kenwood, aor8000, aor2500, aor3000 or none\n"
+                               "  --port DEVICE       its serial port, for example /dev/ttyUSB0\n"
+                               "  --baud N            300, 1200, 2400, 4800, 9600 or 19200\n"
+                               "  --address HEX       CI-V address of an ICOM or OptoScan radio\n"
+                               "\n"
+                               "OPTIONS:\n"
+                               "  --log FILE          the activity log (default: the profile's, kestravo.log)\n"
+                               "  --save-every MIN    minutes between saves of the frequency file (default 10;\n"
+                               "                      0: only at the end)\n"
+                               "  --store STORE       the activity store: an SQLite file, or a PostgreSQL\n"
+                               "                      connection string postgresql://USER@HOST/DATABASE\n"
+                               "                      (default $XDG_STATE_HOME/kestravo/activity.sqlite)\n"
+                               "  --no-store          log to the text log only\n"
+                               "  --station NAME      the station name of the store's rows (default: host name)\n"
+                               "\n"
+                               "SIGHUP reopens the activity log (after log rotation). On a terminal a status\n"
+                               "line shows the frequency, channel, service, signal and hits of the last minute.\n"
+                               "\n"
+                               "Exit status: 0 ended by a signal, 1 the port cannot be opened, 2 wrong command\n"
+                               "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks.\n";
 
 struct Options {
     std::string profile;
@@ -454,8 +453,8 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
     int rc = port.end_code;
     if (rc < 0) {
         start_mode_thread(o.mode);
-        say(std::string(o.mode == MODE_SCAN ? "Scanning " : "Searching ") + o.file + ", logging to " +
-            logfiledlg.name + (writer ? ", storing in " + writer->store_name() : ""));
+        say(std::string(o.mode == MODE_SCAN ? "Scanning " : "Searching ") + o.file + ", logging to " + logfiledlg.name +
+            (writer ? ", storing in " + writer->store_name() : ""));
         rc = watch(o, signals, port, console);
         stop_mode_thread();
         logout(); // a signal still heard is logged with the time it lasted so far

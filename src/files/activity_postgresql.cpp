@@ -99,12 +99,15 @@ public:
         conn_ = PQconnectdbParams(keys, values, 1);
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
             std::string why = trimmed(conn_ ? PQerrorMessage(conn_) : "out of memory");
-            error = "cannot reach the activity store " + name_ + ": " + why;
             failure = refused_for_good(why) ? StoreFailure::Fatal : StoreFailure::Retry;
+            error = (failure == StoreFailure::Fatal ? "cannot use the activity store "
+                                                    : "cannot reach the activity store ") +
+                    name_ + ": " + why;
             close();
             return false;
         }
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
         bool ok = reading_ ? check_shape(error) : set_up(error);
         if (!ok) {
             failure = PQstatus(conn_) == CONNECTION_OK ? StoreFailure::Fatal : StoreFailure::Retry;
@@ -214,8 +217,8 @@ private:
         }
         long version = PQgetisnull(v.get(), 0, 0) ? -1 : std::atol(PQgetvalue(v.get(), 0, 0));
         if (version != ACTIVITY_SCHEMA_VERSION) {
-            error = name_ + " has activity schema version " + std::to_string(version) + ", this program knows version " +
-                    std::to_string(ACTIVITY_SCHEMA_VERSION);
+            error = name_ + " has activity schema version " + std::to_string(version) +
+                    ", this program knows version " + std::to_string(ACTIVITY_SCHEMA_VERSION);
             return false;
         }
         Result c(PQexec(conn_, "SELECT column_name FROM information_schema.columns"
@@ -243,13 +246,12 @@ private:
         for (size_t i = 0; i < n; ++i) {
             const activity_row& r = rows[at + i];
             sql += i ? ",(" : "(";
-            for (int f = 0; f < FIELDS; ++f)
-                sql += (f ? ",$" : "$") + std::to_string(i * FIELDS + size_t(f) + 1);
+            for (int f = 0; f < FIELDS; ++f) sql += (f ? ",$" : "$") + std::to_string(i * FIELDS + size_t(f) + 1);
             sql += ")";
-            for (std::string v : {r.key, r.station, std::to_string(r.slot), std::to_string(r.channel),
-                                  std::to_string(int64_t(r.frequency) * 10), r.modulation, r.mode,
-                                  std::to_string(r.start), std::to_string(r.duration), std::to_string(r.signal),
-                                  r.service})
+            for (std::string v :
+                 {r.key, r.station, std::to_string(r.slot), std::to_string(r.channel),
+                  std::to_string(int64_t(r.frequency) * 10), r.modulation, r.mode, std::to_string(r.start),
+                  std::to_string(r.duration), std::to_string(r.signal), r.service})
                 text.push_back(std::move(v));
         }
         sql += " ON CONFLICT (row_key) DO NOTHING";

@@ -200,8 +200,8 @@ private:
             return false;
         }
         if (version != ACTIVITY_SCHEMA_VERSION) {
-            error = path_ + " has activity schema version " + std::to_string(version) + ", this program knows version " +
-                    std::to_string(ACTIVITY_SCHEMA_VERSION);
+            error = path_ + " has activity schema version " + std::to_string(version) +
+                    ", this program knows version " + std::to_string(ACTIVITY_SCHEMA_VERSION);
             return false;
         }
         if (sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_info('activity')", -1, &st, nullptr) == SQLITE_OK)

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 const char* const activity_columns[11] = {
-    "row_key", "station", "slot", "channel", "frequency_hz", "modulation",
-    "mode",    "start_time", "duration", "signal", "service",
+    "row_key", "station",    "slot",     "channel", "frequency_hz", "modulation",
+    "mode",    "start_time", "duration", "signal",  "service",
 };
 
 std::string default_activity_store_path()

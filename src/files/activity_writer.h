@@ -18,12 +18,12 @@
 #include <vector>
 
 struct activity_writer_settings {
-    size_t capacity = 100000;   // rows the queue holds; more are dropped and counted
-    size_t batch = 1000;        // rows per transaction at most
-    int linger_ms = 200;        // how long a part batch waits for more rows
-    int retry_ms = 1000;        // first wait after a failure; doubles up to retry_max_ms
+    size_t capacity = 100000; // rows the queue holds; more are dropped and counted
+    size_t batch = 1000;      // rows per transaction at most
+    int linger_ms = 200;      // how long a part batch waits for more rows
+    int retry_ms = 1000;      // first wait after a failure; doubles up to retry_max_ms
     int retry_max_ms = 10000;
-    std::string station;        // empty: the host name
+    std::string station; // empty: the host name
 };
 
 class ActivityWriter {

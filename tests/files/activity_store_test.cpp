@@ -56,7 +56,8 @@ void check_round_trip(ActivityStore& s)
     std::string error;
     StoreFailure failure;
     ASSERT_TRUE(open_store(s, error, failure)) << error;
-    std::vector<activity_row> batch = {make_row("a-2", "north", 2000, 14652000), make_row("a-1", "north", 1000, 14652000),
+    std::vector<activity_row> batch = {make_row("a-2", "north", 2000, 14652000),
+                                       make_row("a-1", "north", 1000, 14652000),
                                        make_row("b-1", "south", 1500, 44600625)};
     ASSERT_TRUE(s.write(batch, error)) << error;
     ASSERT_TRUE(s.write(batch, error)) << error; // a retried batch

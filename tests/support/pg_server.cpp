@@ -95,8 +95,8 @@ bool PgServer::restart()
     int status;
     // Only the socket in the folder; no TCP port, so tests never collide.
     std::string options = "-k " + folder_ + " -c listen_addresses= -p " + std::to_string(port_) + " -c fsync=off";
-    run(bin_ + "/pg_ctl -D " + shell_quoted(folder_ + "/data") + " -l " + shell_quoted(folder_ + "/server.log") + " -o " +
-            shell_quoted(options) + " -w -t 60 start",
+    run(bin_ + "/pg_ctl -D " + shell_quoted(folder_ + "/data") + " -l " + shell_quoted(folder_ + "/server.log") +
+            " -o " + shell_quoted(options) + " -w -t 60 start",
         status);
     running_ = status == 0;
     return running_;

@@ -3,12 +3,12 @@
 // signal.
 #include "core/freqtext.h"
 #include "core/messages.h"
-#include "core/startup.h"
 #include "core/state.h"
 #include "core/window_port.h"
 #include "engine/modes.h"
 #include "os/thread.h"
 #include "os/timer.h"
+#include "program/startup.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
 

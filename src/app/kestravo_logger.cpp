@@ -7,7 +7,6 @@
 #include "core/freqtext.h"
 #include "core/messages.h"
 #include "core/profile.h"
-#include "core/startup.h"
 #include "core/state.h"
 #include "core/window_port.h"
 #include "engine/scan.h"
@@ -16,6 +15,7 @@
 #include "files/freqfile.h"
 #include "os/profile_store.h"
 #include "os/thread.h"
+#include "program/startup.h"
 #include "radio/radio.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "ui/application.h"
 
-#include "core/startup.h"
 #include "core/state.h"
 #include "core/window_port.h"
+#include "program/startup.h"
 #include "ui/main_window.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "core/freqtext.h"
 #include "core/messages.h"
-#include "core/startup.h"
 #include "core/state.h"
+#include "program/startup.h"
 
 #include <QActionGroup>
 #include <QApplication>

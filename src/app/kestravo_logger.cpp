@@ -64,7 +64,8 @@ const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode 
                                "                      0: only at the end)\n"
                                "  --store STORE       the activity store: an SQLite file, or a PostgreSQL\n"
                                "                      connection string postgresql://USER@HOST/DATABASE\n"
-                               "                      (default $XDG_STATE_HOME/kestravo/activity.sqlite)\n"
+                               "                      (default: the profile's ACTSTORE, or\n"
+                               "                      $XDG_STATE_HOME/kestravo/activity.sqlite)\n"
                                "  --no-store          log to the text log only\n"
                                "  --station NAME      the station name of the store's rows (default: host name)\n"
                                "\n"
@@ -355,11 +356,11 @@ public:
     {
         uint64_t total = 0;
         for (int ch = 0; ch < CHANNEL_COUNT; ++ch) total += count[ch];
+        // The seconds since the last call start empty.
+        for (long t = last_second_ + 1; t <= now && t <= last_second_ + 60; ++t) buckets_[t % 60] = 0;
+        last_second_ = now;
         if (last_total_ && total > *last_total_) buckets_[now % 60] += int(total - *last_total_);
         last_total_ = total;
-        for (long t = last_second_ + 1; t <= now && t - last_second_ <= 60; ++t)
-            if (t != now) buckets_[t % 60] = 0;
-        last_second_ = now;
         int sum = 0;
         for (int b : buckets_) sum += b;
         return sum;
@@ -402,7 +403,9 @@ std::unique_ptr<ActivityWriter> start_store(const Options& o)
     if (o.no_store) return nullptr;
     activity_writer_settings settings;
     settings.station = o.station;
-    auto writer = std::make_unique<ActivityWriter>(make_activity_store(o.store), settings);
+    // The command line's store, else the profile's, else the default file.
+    std::string spec = o.store.empty() ? std::string(activity_store_name) : o.store;
+    auto writer = std::make_unique<ActivityWriter>(make_activity_store(spec == "default" ? "" : spec), settings);
     std::string error;
     if (!writer->start(error)) {
         say("Activity store not used: " + error);

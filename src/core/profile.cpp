@@ -87,7 +87,8 @@ void build_globalv()
         std::snprintf(key, sizeof key, "COMDEV%d", port);
         set_entry(129 + port, key, com_device[port - 1], COM_DEVICE_LEN);
     }
-    for (n = 130 + SERIAL_PORTS; n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
+    set_entry(130 + SERIAL_PORTS, "ACTSTORE", activity_store_name, FILE_NAME_LEN);
+    for (n = 131 + SERIAL_PORTS; n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
 }
 
 namespace {

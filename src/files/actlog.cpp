@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 log_record log_data;
 
@@ -39,7 +40,9 @@ struct stored_mark {
     uint32_t frequency = 0;
     int32_t channel = -1;
 };
-stored_mark last_stored; // the signal-checking thread only
+// Signal checks of a mode thread and of a radio start may overlap.
+std::mutex stored_mutex;
+stored_mark last_stored; // under stored_mutex
 
 // The record as a row of the activity store, once per record.
 void hand_to_store()
@@ -47,10 +50,13 @@ void hand_to_store()
     ActivityWriter* writer = activity_writer();
     if (!writer) return;
     stored_mark mark{long(log_data.start), uint32_t(log_data.frequency), int32_t(log_data.channel)};
-    if (mark.start == last_stored.start && mark.frequency == last_stored.frequency &&
-        mark.channel == last_stored.channel)
-        return;
-    last_stored = mark;
+    {
+        std::lock_guard lock(stored_mutex);
+        if (mark.start == last_stored.start && mark.frequency == last_stored.frequency &&
+            mark.channel == last_stored.channel)
+            return;
+        last_stored = mark;
+    }
     int32_t mode = log_data.mode;
     if (mode < 0 || mode >= SCANMODE_COUNT) mode = UNKNOWN_SCANMODE;
     int mod = log_data.modulation;

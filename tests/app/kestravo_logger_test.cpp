@@ -228,6 +228,33 @@ TEST_F(Logger, KenwoodScanSavesEveryFewSecondsAndStoresInAGivenFile)
     check_logged_channels(store);
 }
 
+TEST_F(Logger, KenwoodSearchRecordsTheHitInTheFirstFreeChannel)
+{
+    write_whole_file(dir.path("f.frq"), "RESUME ON\nRESUME 1\nBANK ON\n"
+                                        "# 0 0146.50000 0146.54000 0000.01000 FM SEARCH\n");
+    start({"--protocol", "kenwood", "--signal", "146.52=7"});
+    const std::string store = dir.path("search.sqlite");
+    ChildProcess logger;
+    ASSERT_TRUE(logger.start(logger_tool,
+                             {"--profile", profile(1, 99, 1), "--slot", "2", "--store", store, "--log",
+                              dir.path("kestravo.log"), "--mode", "search", dir.path("f.frq")},
+                             env(), dir.path("out")));
+    ASSERT_TRUE(logged(2)) << output();
+    logger.signal(SIGTERM);
+    EXPECT_EQ(logger.wait(20000), 0) << output();
+    const std::string text = log();
+    const int lines = count_lines_with(text, " Secs");
+    EXPECT_EQ(count_lines_with(text, " SEARCH f=0146.52000 "), lines) << text;
+    EXPECT_EQ(count_lines_with(text, " ch=0000 s=07 "), lines) << text;
+    std::vector<activity_row> rows = stored_rows(store);
+    EXPECT_EQ(int(rows.size()), lines);
+    for (const activity_row& r : rows) EXPECT_EQ(r.mode, "SEARCH");
+    std::map<int, int> counts = saved_counts(read_whole_file(dir.path("f.frq")));
+    EXPECT_EQ(counts.size(), 1u);
+    EXPECT_NEAR(counts[0], lines, 1); // a break stopped before it was counted is still logged
+    EXPECT_NE(read_whole_file(dir.path("f.frq")).find("000 0146.52000"), std::string::npos);
+}
+
 TEST_F(Logger, StoreThatCannotBeUsedLeavesTheTextLog)
 {
     write_whole_file(dir.path("plain-file"), "x");

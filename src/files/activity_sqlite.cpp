@@ -2,7 +2,8 @@
 // wait for the writer).
 #include "files/activity_store.h"
 
-#include <filesystem>
+#include "os/state_dir.h"
+
 #include <sqlite3.h>
 
 namespace {
@@ -50,7 +51,14 @@ public:
     {
         close();
         failure = StoreFailure::Fatal;
-        if (!reading_ && make_folder_ && !make_parent(error)) return false;
+        if (path_.empty()) {
+            error = "there is no folder for the activity store: neither XDG_STATE_HOME nor a home folder is set";
+            return false;
+        }
+        if (!reading_ && make_folder_ && !make_state_dir()) {
+            error = "cannot make the folder " + state_dir() + " for the activity store";
+            return false;
+        }
         int flags = reading_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
@@ -129,15 +137,6 @@ public:
     std::string name() const override { return path_; }
 
 private:
-    bool make_parent(std::string& error)
-    {
-        std::error_code ec;
-        std::filesystem::path folder = std::filesystem::path(path_).parent_path();
-        if (folder.empty() || std::filesystem::create_directories(folder, ec) || !ec) return true;
-        error = "cannot make the folder " + folder.string() + ": " + ec.message();
-        return false;
-    }
-
     std::string message(const std::string& what) const
     {
         return what + " the activity store " + path_ + ": " + sqlite3_errmsg(db_);

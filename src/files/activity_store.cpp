@@ -1,7 +1,8 @@
 #include "files/activity_store.h"
 
+#include "os/state_dir.h"
+
 #include <algorithm>
-#include <cstdlib>
 
 const char* const activity_columns[11] = {
     "row_key", "station",    "slot",     "channel", "frequency_hz", "modulation",
@@ -10,15 +11,7 @@ const char* const activity_columns[11] = {
 
 std::string default_activity_store_path()
 {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::string base;
-    if (state && state[0] == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && home[0] ? home : ".") + "/.local/state";
-    }
-    return base + "/kestravo/activity.sqlite";
+    return state_path("activity.sqlite");
 }
 
 bool is_postgresql_store(const std::string& spec)

@@ -10,6 +10,7 @@
 #include "files/dbase.h"
 #include "files/freqfile.h"
 #include "os/profile_store.h"
+#include "os/state_dir.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
 
@@ -87,15 +88,20 @@ void init_pgm_state(const std::string& profile_path)
 
     ini_filename = profile_path.empty() ? default_profile_path("KESTRAVO.INI") : profile_path;
     init_state_values();
-    read_delay = 32;
+    keep_wait(32);
     comm_lost = 0;
 
-    // An empty marker file, as every start has made one.
-    if (FILE* debug = std::fopen("debug.dat", "w")) std::fclose(debug);
+    // An empty marker file, as every start has made one, among the run-time
+    // files rather than in whatever folder the program was started from.
+    if (make_state_dir())
+        if (FILE* debug = std::fopen(state_path("debug.dat").c_str(), "w")) std::fclose(debug);
 
     std::snprintf(filedlg.name, FILE_NAME_LEN, "%s", "kestravo.frq");
     std::snprintf(dbfiledlg.name, FILE_NAME_LEN, "%s", "freqlist.dbf");
-    std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", "kestravo.log");
+    // The activity log goes beside it unless the profile names another file.
+    // A path too long for the name is not cut short into another file.
+    const std::string log_path = state_path("kestravo.log");
+    std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", log_path.size() < FILE_NAME_LEN ? log_path.c_str() : "");
     activity_store_name[0] = '\0';
 
     init_scan_data(CHANNEL_COUNT);
@@ -175,7 +181,7 @@ void init_radio(int slot)
     }
     memory_channel = radio_memory_min;
 
-    serial_req(SREQ_OPEN, nullptr, 0, 0);
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
     start_radio_thread();
 
     WindowPort& port = window_port();

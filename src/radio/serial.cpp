@@ -20,6 +20,7 @@ Shared<int32_t> resend_flag;
 Shared<ThreadId> serial_port_thread_id;
 Shared<int32_t> read_delay;
 Shared<int32_t> comm_lost;
+Shared<int32_t> comm_refused;
 Shared<int32_t> com_handle;
 Shared<int32_t> serial_open;
 Shared<ThreadId> serial_read_thread;
@@ -246,6 +247,7 @@ private:
         packetndx = ndx;
         if (read_radio_routines[selected_protocol()]() == 0) return false;
         packetndx = -1;
+        if (resend_flag == 1) refused_ = true;
         bool complete = r_.kind == SREQ_LISTEN || r_.expect == 0 ||
                         ((radio_return_data.flags & r_.expect) != 0 && resend_flag == 0);
         if (complete && comm_lost == 1) {
@@ -283,7 +285,10 @@ private:
         listening_ = false;
         send_now_ = false;
         gave_up_ = true;
-        if (resend_flag != 1) {
+        // A radio that answered with errors is there: it refused.
+        if (refused_ || resend_flag == 1) {
+            comm_refused = 1;
+        } else {
             display_message("Radio Not Responding....");
             comm_lost = 1;
         }
@@ -301,6 +306,7 @@ private:
     serial_request& r_;
     bool sending_, listening_, send_now_;
     bool gave_up_ = false;
+    bool refused_ = false; // an answer of this request asked for a resend
     int send_count_ = 0;
     int poll_count_ = 0;
     std::optional<std::chrono::steady_clock::time_point> held_since_;
@@ -334,8 +340,9 @@ ThreadId start_serial_port_thread()
     return id;
 }
 
-int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect)
+int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect, int32_t wait)
 {
+    if (wait != KEEP_WAIT) read_delay = wait;
     Link* link = the_link.load(std::memory_order_acquire);
     if (!link) {
         window_port().post(Window::Main, UM_SERIAL_QUEUE_FAILED, SREQ_NO_QUEUE);
@@ -350,6 +357,16 @@ int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect)
     link->queue.write(&r);
     r.done.wait();
     return 0;
+}
+
+void reply_taken()
+{
+    data_processed.post();
+}
+
+void keep_wait(int32_t wait)
+{
+    read_delay = wait;
 }
 
 uint8_t serial_modem_status()

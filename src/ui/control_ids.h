@@ -30,4 +30,5 @@ constexpr int SB_LINEUP = 1;
 constexpr int SB_LINEDOWN = 2;
 constexpr int SB_PAGEUP = 3;
 constexpr int SB_PAGEDOWN = 4;
-constexpr int EN_ENTER = 0x100; // Enter in an entry field (the keyboard entry's action)
+constexpr int SB_SLIDERPOSITION = 6; // the slider was moved to a position
+constexpr int EN_ENTER = 0x100;      // Enter in an entry field (the keyboard entry's action)

@@ -40,6 +40,11 @@ void memdply(Panel& panel)
     panel.mem_display()->set_cells(QString::fromLatin1(text).right(4));
 }
 
+void signal_dply_start()
+{
+    last_signal_drawn = -1;
+}
+
 void signal_dply(Panel& panel)
 {
     int strength = signal_strength;

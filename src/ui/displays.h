@@ -18,3 +18,6 @@ void memdply(Panel& panel);
 // (while tone_enable is set) and, when the strength changed, the spectrum's
 // signal notification.
 void signal_dply(Panel& panel);
+// The next signal_dply draws every segment and tells the spectrum, as at
+// start.
+void signal_dply_start();

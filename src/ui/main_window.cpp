@@ -126,21 +126,40 @@ MainWindow::MainWindow(QWidget* parent, UserDialogs* dialogs, std::optional<Pane
 
     connect(panel_, &Panel::notified, this, [this](int id, int code) { wm_command(id, code); });
     connect(panel_, &Panel::scrolled, this, [this](int id, int action) {
-        // Line and page up and down, as the scroll bar's commands 1 to 4.
+        // Line and page up and down and the slider's place, as the scroll
+        // bar's commands 1 to 4 and 6. The top arrow is "line up".
+        int command = 0;
         switch (action) {
         case QAbstractSlider::SliderSingleStepSub:
-            return scroll_view(id, SB_LINEUP);
+            command = SB_LINEUP;
+            break;
         case QAbstractSlider::SliderSingleStepAdd:
-            return scroll_view(id, SB_LINEDOWN);
+            command = SB_LINEDOWN;
+            break;
         case QAbstractSlider::SliderPageStepSub:
-            return scroll_view(id, SB_PAGEUP);
+            command = SB_PAGEUP;
+            break;
         case QAbstractSlider::SliderPageStepAdd:
-            return scroll_view(id, SB_PAGEDOWN);
+            command = SB_PAGEDOWN;
+            break;
+        case QAbstractSlider::SliderMove:
+        case QAbstractSlider::SliderToMinimum:
+        case QAbstractSlider::SliderToMaximum:
+            command = SB_SLIDERPOSITION;
+            break;
         default:
             return;
         }
+        if (id == 124 || id == 125) {
+            if (command != SB_LINEUP && command != SB_LINEDOWN) return;
+            return id == 124 ? vfo_arrows(command) : channel_arrows(command);
+        }
+        auto* bar = panel_->control_as<QAbstractSlider>(id);
+        scroll_view(id, command, bar ? bar->sliderPosition() : 0);
     });
+    signal_dply_start();
     set_initial_states();
+    build_controls();
     freq_to_dply(*panel_);
     scan_to_dply(*panel_);
     search_to_dply(*panel_);
@@ -310,9 +329,10 @@ void MainWindow::control_action(const PortMessage& m)
     case ControlAction::SetText:
         if (auto* l = qobject_cast<QLabel*>(w))
             l->setText(text);
-        else if (auto* f = qobject_cast<QLineEdit*>(w))
+        else if (auto* f = qobject_cast<QLineEdit*>(w)) {
             f->setText(text);
-        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            f->setModified(true); // entered as if typed, so Enter stores it
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w))
             b->setText(text);
         break;
     case ControlAction::Enter:
@@ -345,10 +365,7 @@ void MainWindow::notify(Window to, int msg, long mp1, long mp2, const std::strin
     Panel& p = *panel_;
     switch (msg) {
     case UM_SHOW_VFO:
-        freqdply(p);
-        p.control_as<QAbstractButton>(CTL_ATTENUATOR)->setChecked(vfo_ant != 0);
-        p.control_as<QComboBox>(CTL_MODULATION_LIST)
-            ->setCurrentIndex(vfo_mode < MODULATION_COUNT ? int(vfo_mode) : MODE_UNKNOWN);
+        show_vfo();
         break;
     case UM_SHOW_MEMORY:
         memdply(p);

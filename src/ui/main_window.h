@@ -66,9 +66,16 @@ public:
     int engine_holds() const { return hold_depth_; }
     // The bulk transfer's progress in the status area.
     QProgressBar* progress_bar() const { return progress_; }
+    // The window's port: what waits in its queue.
+    PortAdapter& port() { return *port_; }
+    // How often a value out of range was refused with a beep.
+    int beeps() const { return beeps_; }
+    // The repeat of a digit held under the mouse (mouse_rpt).
+    QTimer* mouse_repeat_timer() const { return repeat_; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     friend class EngineHold;
@@ -98,7 +105,23 @@ private:
     void clear(int id);
     void memory_source();
     void radio_list(int code);
-    void scroll_view(int bar, int command);
+    void scroll_view(int bar, int command, int position = 0);
+
+    // The panel's controls (main_window_controls.cpp).
+    void build_controls();
+    bool control_command(int id, int code);
+    void mouse_rpt();
+    void vfo_digit(int cmd);
+    void step_digit(int cmd);
+    void channel_digit(int cmd);
+    void follow_channel();
+    void memory_to_vfo();
+    void vfo_to_memory();
+    void show_vfo();
+    void vfo_arrows(int command);
+    void channel_arrows(int command);
+    bool key_entry(int id, bool backward);
+    void out_of_range();
     bool close_sequence();
     void set_menu_enabled(int id, bool on);
 
@@ -123,6 +146,9 @@ private:
     QPushButton* progress_stop_ = nullptr;
     QTimer* search_poll_ = nullptr;
     int search_total_ = 0;
+    QTimer* repeat_ = nullptr;
+    int mouse_id_ = 0;
+    int beeps_ = 0;
 };
 
 // Holds the engine (scan_suspend reset) for the life of a scope; holds nest,

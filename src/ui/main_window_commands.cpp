@@ -121,6 +121,7 @@ void MainWindow::wm_command(int id, int code, long mp2)
         clear(id);
         break;
     default: // the panel's other controls
+        control_command(id, code);
         break;
     }
 }
@@ -191,24 +192,6 @@ void MainWindow::radio_list(int code)
     freq_to_dply(*panel_);
     scan_to_dply(*panel_);
     search_to_dply(*panel_);
-}
-
-// The view scroll bars: the channel view a channel or ten back or on, the
-// bank views a bank back or on, each wrapping around at its ends.
-void MainWindow::scroll_view(int bar, int command)
-{
-    auto step = [](int value, int by, int count) { return ((value + by) % count + count) % count; };
-    const int by = command == SB_LINEUP ? -1 : command == SB_LINEDOWN ? 1 : command == SB_PAGEUP ? -10 : 10;
-    if (bar == CTL_CHANNEL_VIEW_BAR) {
-        first_dply = step(first_dply, by, CHANNEL_COUNT);
-        freq_to_dply(*panel_);
-    } else if (bar == CTL_SCAN_VIEW_BAR && (command == SB_LINEUP || command == SB_LINEDOWN)) {
-        scan_dply = step(scan_dply, by, BANK_COUNT);
-        scan_to_dply(*panel_);
-    } else if (bar == CTL_SEARCH_VIEW_BAR && (command == SB_LINEUP || command == SB_LINEDOWN)) {
-        search_dply = step(search_dply, by, BANK_COUNT);
-        search_to_dply(*panel_);
-    }
 }
 
 // ---- files ----

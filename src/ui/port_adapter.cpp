@@ -1,5 +1,7 @@
 #include "ui/port_adapter.h"
 
+#include "core/messages.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QThread>
@@ -32,13 +34,44 @@ bool PortAdapter::on_window_thread() const
     return QThread::currentThread() == thread();
 }
 
+bool PortAdapter::coalesced(Window to, int msg)
+{
+    if (to == Window::Spectrum) return msg == UM_SPECTRUM_SIGNAL || msg == UM_SPECTRUM_REDRAW;
+    switch (msg) {
+    case UM_SHOW_VFO:
+    case UM_SHOW_MEMORY:
+    case UM_SHOW_TABLES:
+    case UM_SHOW_STEP:
+    case UM_SHOW_BANK:
+    case UM_SHOW_CHANNEL_STATS:
+    case UM_SHOW_SIGNAL:
+    case UM_SHOW_RESUME_COUNT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int PortAdapter::redraw_slot(Window to, int msg)
+{
+    if (!coalesced(to, msg)) return -1;
+    const int slot = (to == Window::Spectrum ? 32 : 0) + (msg - WM_USER);
+    return slot >= 0 && slot < 64 ? slot : -1;
+}
+
 void PortAdapter::queue(PortMessage m)
 {
+    const int now = ++waiting_;
+    int most = most_waiting_.load();
+    while (now > most && !most_waiting_.compare_exchange_weak(most, now)) {
+    }
     QCoreApplication::postEvent(this, new PortEvent(std::move(m)));
 }
 
 void PortAdapter::post(Window to, int msg, long mp1, long mp2, std::string text)
 {
+    const int slot = redraw_slot(to, msg);
+    if (slot >= 0 && redraw_waiting_[size_t(slot)].exchange(true)) return; // one already waits
     queue({PortMessage::Notify, to, msg, mp1, mp2, ControlAction::Check, std::move(text)});
 }
 
@@ -87,7 +120,12 @@ void PortAdapter::message_box(const std::string& text, const std::string& title,
 bool PortAdapter::event(QEvent* e)
 {
     if (e->type() == PortEventType) {
-        handler_(static_cast<PortEvent*>(e)->message);
+        const PortMessage& m = static_cast<PortEvent*>(e)->message;
+        --waiting_;
+        // Cleared before the redraw, so a post during it queues another.
+        if (m.kind == PortMessage::Notify)
+            if (int slot = redraw_slot(m.to, m.id); slot >= 0) redraw_waiting_[size_t(slot)].store(false);
+        handler_(m);
         return true;
     }
     return QObject::event(e);

@@ -2,11 +2,23 @@
 // layer is queued as an event into the window thread's loop and handed, in
 // the order it was posted, to one handler. Sends from the window thread are
 // handled at once.
+//
+// Notifications that only ask for a redraw from the shared state (the VFO,
+// the channel, the step, the bank, the tables, the channel's statistics, the
+// resume count, the signal bar, the spectrum) are coalesced: while one of a
+// kind waits in the queue, another of the same kind adds nothing, and the
+// one waiting draws the latest state when it runs. Everything that carries
+// data or must not be lost (messages, errors, commands, control messages,
+// the priority mark, the signal reset) is queued and handled in order. So
+// however fast the engines post, the queue holds at most one redraw of each
+// kind besides the messages that matter.
 #pragma once
 
 #include "core/window_port.h"
 
 #include <QObject>
+#include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -40,12 +52,23 @@ public:
     void message_box(const std::string& text, const std::string& title, MessageBoxStyle style) override;
 
     bool on_window_thread() const;
+    // Messages waiting in the window's queue, and the most there were since
+    // the last reset.
+    int waiting() const { return waiting_.load(); }
+    int most_waiting() const { return most_waiting_.load(); }
+    void reset_most_waiting() { most_waiting_.store(waiting_.load()); }
+    // Whether notification `msg` to `to` is a redraw that may be coalesced.
+    static bool coalesced(Window to, int msg);
 
 protected:
     bool event(QEvent* e) override;
 
 private:
     void queue(PortMessage m);
+    static int redraw_slot(Window to, int msg);
     Handler handler_;
     BoxHandler boxes_;
+    std::atomic<int> waiting_{0}, most_waiting_{0};
+    // One flag per redraw kind: set while one waits in the queue.
+    std::array<std::atomic<bool>, 64> redraw_waiting_{};
 };

@@ -3,6 +3,7 @@
 #include "ui/control_ids.h"
 #include "ui/panel/panel_table.h"
 #include "ui/widgets/digit_display.h"
+#include "ui/widgets/number_filter.h"
 #include "ui/widgets/signal_bar.h"
 
 #include <QAbstractButton>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSlider>
 
@@ -49,15 +49,19 @@ void set_colors(QWidget* w, uint32_t background, uint32_t foreground)
     w->setPalette(pal);
 }
 
-QLineEdit* entry_field(int limit, const QString& text, const char* allowed, QWidget* parent)
+enum class Filter { None, Digits, DigitsAndPoint };
+
+QLineEdit* entry_field(int limit, const QString& text, Filter filter, QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
     field->setMaxLength(limit);
     field->setText(text);
     field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     field->setTextMargins(0, 0, 0, 0);
-    if (allowed)
-        field->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(allowed)), field));
+    if (filter == Filter::Digits)
+        number_proc(field);
+    else if (filter == Filter::DigitsAndPoint)
+        dec_number_proc(field);
     return field;
 }
 
@@ -215,9 +219,9 @@ QWidget* Panel::make(const ControlSpec& spec)
     case ControlKind::ChannelField:
     case ControlKind::TextField: {
         QLineEdit* field =
-            spec.kind == ControlKind::FreqField      ? entry_field(FREQ_FIELD_LIMIT, text, "[0-9]*\\.?[0-9]*", this)
-            : spec.kind == ControlKind::ChannelField ? entry_field(CHANNEL_FIELD_LIMIT, text, "[0-9]*", this)
-                                                     : entry_field(TEXT_FIELD_LIMIT, text, nullptr, this);
+            spec.kind == ControlKind::FreqField      ? entry_field(FREQ_FIELD_LIMIT, text, Filter::DigitsAndPoint, this)
+            : spec.kind == ControlKind::ChannelField ? entry_field(CHANNEL_FIELD_LIMIT, text, Filter::Digits, this)
+                                                     : entry_field(TEXT_FIELD_LIMIT, text, Filter::None, this);
         connect(field, &QLineEdit::textEdited, this, [this, id] { emit notified(id, EN_CHANGE); });
         w = field;
         break;
@@ -270,9 +274,26 @@ void Panel::make_displays()
         d->setObjectName(QString::fromLatin1(name));
         d->setGeometry(r);
         d->lower();
+        d->setToolTip(tr("Left button or wheel up raises a digit, right button or wheel down lowers it; "
+                         "hold the button to repeat"));
         return d;
+    };
+    auto digits = [this](DigitDisplay* d, int digits, int up, int down) {
+        connect(d, &DigitDisplay::digit_pressed, this, [this, digits, up, down](int weight, int delta, bool held) {
+            int index = digits - 1;
+            for (int w = weight; w >= 10 && index > 0; w /= 10) --index;
+            emit digit_command((delta > 0 ? up : down) + index, held);
+        });
+        connect(d, &DigitDisplay::released, this, &Panel::digit_released);
     };
     freq_display_ = display(10, QSize(nw, nh), place(12 * nw, 15 * m_.cy - nh, 10 * nw, nh), "freq_display");
     step_display_ = display(10, QSize(nw, nh / 2), place(nw, 14 * m_.cy, 10 * nw, nh / 2), "step_display");
     mem_display_ = display(4, QSize(nw, nh / 2), place(28 * nw, 14 * m_.cy, 4 * nw, nh / 2), "mem_display");
+    freq_display_->setAccessibleName(tr("VFO frequency in MHz"));
+    step_display_->setAccessibleName(tr("VFO step value in MHz"));
+    mem_display_->setAccessibleName(tr("Memory channel"));
+    // The digit commands: the index counts from the most significant digit.
+    digits(freq_display_, 9, 130, 140);
+    digits(step_display_, 9, 150, 160);
+    digits(mem_display_, 4, 170, 174);
 }

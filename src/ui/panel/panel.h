@@ -63,6 +63,11 @@ signals:
     void notified(int id, int code);
     // A scroll bar moved: its id and the QAbstractSlider action.
     void scrolled(int id, int action);
+    // A digit of a display was raised or lowered: the digit command (130 to
+    // 177) and whether a mouse button is held on it; `digit_released` when
+    // that button is let go.
+    void digit_command(int cmd, bool held);
+    void digit_released();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

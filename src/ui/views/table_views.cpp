@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -46,6 +47,45 @@ QString freq_field(uint32_t freq)
 {
     return QString::fromStdString(freq_text(freq));
 }
+
+// The field `id` if the user has edited it since it was last set.
+QLineEdit* edited(Panel& panel, int id)
+{
+    auto* field = panel.control_as<QLineEdit>(id);
+    return field && field->isModified() ? field : nullptr;
+}
+
+// Stores an edited frequency field into `target` and shows the stored value.
+void store_freq(Panel& panel, int id, Shared<uint32_t>& target)
+{
+    if (QLineEdit* field = edited(panel, id)) {
+        target = str_to_freq(field_bytes(panel, id).constData());
+        field->setText(freq_field(target)); // also ends the edit
+    }
+}
+
+void store_service(Panel& panel, int id, svc_slot& slot)
+{
+    if (QLineEdit* field = edited(panel, id)) {
+        const QByteArray text = field_bytes(panel, id);
+        svcenter(slot, text.isEmpty() ? nullptr : text.constData());
+        field->setModified(false);
+    }
+}
+
+void store_number(Panel& panel, int id, Shared<int32_t>& target)
+{
+    if (QLineEdit* field = edited(panel, id)) {
+        target = std::atoi(field_bytes(panel, id).constData());
+        field->setModified(false);
+    }
+}
+
+// Holds the engine while a view is stored.
+struct Hold {
+    Hold() { pause_engine(); }
+    ~Hold() { release_engine(); }
+};
 
 } // namespace
 
@@ -92,4 +132,43 @@ void search_to_dply(Panel& panel)
     set_text(panel, 274, freq_field(bank.step));
     select(panel, 275, bank.mode);
     set_text(panel, 276, QString::fromStdString(svc_text(bank.service)));
+}
+
+QByteArray field_bytes(Panel& panel, int id, int limit)
+{
+    auto* field = panel.control_as<QLineEdit>(id);
+    return field ? field->text().left(limit).toLatin1() : QByteArray();
+}
+
+void dply_to_freq(Panel& panel)
+{
+    const int c = first_dply;
+    if (c < 0 || c >= CHANNEL_COUNT) return;
+    Hold hold;
+    store_freq(panel, 216, frequency[c]);
+    store_service(panel, 221, service[c]);
+}
+
+void scan_from_dply(Panel& panel)
+{
+    const int b = scan_dply;
+    if (b < 0 || b >= BANK_COUNT) return;
+    Hold hold;
+    scan_bank& bank = scanlog[b];
+    store_number(panel, 252, bank.first);
+    store_number(panel, 253, bank.last);
+    store_service(panel, 254, bank.service);
+}
+
+void search_from_dply(Panel& panel)
+{
+    const int b = search_dply;
+    if (b < 0 || b >= BANK_COUNT) return;
+    Hold hold;
+    search_bank& bank = searchlog[b];
+    store_freq(panel, 272, bank.start);
+    store_freq(panel, 273, bank.end);
+    store_freq(panel, 274, bank.step);
+    select(panel, 275, bank.mode);
+    store_service(panel, 276, bank.service);
 }

@@ -2,8 +2,10 @@
 
 #include "ui/widgets/digit_images.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QWheelEvent>
 
 namespace {
 
@@ -48,5 +50,88 @@ void DigitDisplay::paintEvent(QPaintEvent*)
         QPixmap& image = images[id - DIGIT_IMAGE_FIRST];
         if (image.isNull()) image = cell_pixmap(id, cell_, dpr);
         p.drawPixmap(i * cell_.width(), 0, image);
+    }
+}
+
+int DigitDisplay::cell_at(int x) const
+{
+    if (x < 0 || cell_.width() <= 0) return -1;
+    const int cell = x / cell_.width();
+    return cell < count_ ? cell : -1;
+}
+
+int DigitDisplay::weight_of(int cell) const
+{
+    if (cell < 0 || cell >= count_ || cells_[cell] == QLatin1Char('.')) return 0;
+    int weight = 1;
+    for (int i = count_ - 1; i > cell; --i)
+        if (cells_[i] != QLatin1Char('.')) weight *= 10;
+    return weight;
+}
+
+QPoint DigitDisplay::cell_center(int cell) const
+{
+    return QPoint(cell * cell_.width() + cell_.width() / 2, cell_.height() / 2);
+}
+
+void DigitDisplay::press(QMouseEvent* e)
+{
+    const int delta = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? -1 : 0;
+    const int weight = weight_of(cell_at(int(e->position().x())));
+    if (!delta || !weight || e->position().y() < 0 || e->position().y() > cell_.height()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    held_ = true;
+    emit digit_pressed(weight, delta, true);
+}
+
+void DigitDisplay::mousePressEvent(QMouseEvent* e)
+{
+    press(e);
+}
+
+// A double click is a new press of the same digit.
+void DigitDisplay::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    press(e);
+}
+
+void DigitDisplay::mouseReleaseEvent(QMouseEvent* e)
+{
+    e->accept();
+    if (!held_) return;
+    held_ = false;
+    emit released();
+}
+
+void DigitDisplay::hideEvent(QHideEvent* e)
+{
+    if (held_) {
+        held_ = false;
+        emit released();
+    }
+    QWidget::hideEvent(e);
+}
+
+// One notch (15 degrees) of the wheel is one step; fine-grained wheels and
+// touch pads add up to whole notches.
+void DigitDisplay::wheelEvent(QWheelEvent* e)
+{
+    const int weight = weight_of(cell_at(int(e->position().x())));
+    if (!weight) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    wheel_rest_ += e->angleDelta().y();
+    while (wheel_rest_ >= 120) {
+        wheel_rest_ -= 120;
+        emit digit_pressed(weight, 1, false);
+    }
+    while (wheel_rest_ <= -120) {
+        wheel_rest_ += 120;
+        emit digit_pressed(weight, -1, false);
     }
 }

@@ -107,6 +107,7 @@ void build_globalv()
         std::snprintf(key, sizeof key, "COMDEV%d", port);
         entries.add(key, com_device[port - 1], COM_DEVICE_LEN);
     }
+    entries.add("ACTSTORE", activity_store_name, FILE_NAME_LEN);
     for (int n = entries.count(); n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
 }
 

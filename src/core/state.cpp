@@ -127,6 +127,7 @@ constexpr uint16_t baud_rates[BAUD_COUNT] = {300, 1200, 2400, 4800, 9600, 19200}
 static_assert(baud_rates[BAUD_COUNT - 1] != 0 && baud_rates[BAUD_DEFAULT] == 9600);
 
 file_dialog filedlg, dbfiledlg, logfiledlg;
+char activity_store_name[FILE_NAME_LEN];
 
 namespace {
 

@@ -61,7 +61,9 @@ TEST_F(Profile, KeyTableLayout)
     EXPECT_STREQ(globalv[133].key, "COMDEV4");
     EXPECT_EQ(globalv[133].data, com_device[3]);
     EXPECT_EQ(globalv[133].length, COM_DEVICE_LEN);
-    EXPECT_EQ(globalv[134].key[0], '\0');
+    EXPECT_STREQ(globalv[134].key, "ACTSTORE");
+    EXPECT_EQ(globalv[134].data, activity_store_name);
+    EXPECT_EQ(globalv[135].key[0], '\0');
     EXPECT_EQ(globalv[199].data, nullptr);
 }
 
@@ -78,7 +80,7 @@ TEST_F(Profile, FirstStartWritesAllKeysAndLowersLocalChannels)
     int keys = 0;
     for (const auto& e : globalv)
         if (e.key[0] && (s.query_data(PROFILE_APP, e.key) || s.query_string(PROFILE_APP, e.key))) ++keys;
-    EXPECT_EQ(keys, 134);
+    EXPECT_EQ(keys, 135);
     EXPECT_EQ(*s.query_string(PROFILE_APP, "NAME7"), "SPARE  ");
     EXPECT_EQ(*s.query_string(PROFILE_APP, "DBNAME"), "freqlist.dbf");
     EXPECT_FALSE(s.query_data(PROFILE_APP, "ACKON"));

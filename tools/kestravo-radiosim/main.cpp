@@ -69,16 +69,24 @@ void print_events(sim_radio& radio)
     for (const auto& e : radio.take_events()) std::printf("%s\n", e.c_str());
 }
 
+// Set by "unplug": bytes from the line are read and lost, nothing answers.
+bool unplugged = false;
+
 // One line of standard input; false for "quit".
 bool stdin_command(const std::string& line, sim_radio& radio, int master)
 {
     char word[16] = "", arg[64] = "";
     if (std::sscanf(line.c_str(), "%15s %63s", word, arg) < 1) return true;
     if (std::strcmp(word, "quit") == 0) return false;
+    if (std::strcmp(word, "unplug") == 0 || std::strcmp(word, "plug") == 0) {
+        unplugged = word[0] == 'u';
+        std::printf("%s\n", unplugged ? "unplugged" : "plugged");
+        return true;
+    }
     if (std::strcmp(word, "tune") == 0 && arg[0] != '\0') {
         write_all(master, radio.tune(uint64_t(str_to_freq(arg)) * 10));
     } else {
-        std::fprintf(stderr, "kestravo-radiosim: commands are \"tune MHZ\" and \"quit\"\n");
+        std::fprintf(stderr, "kestravo-radiosim: commands are \"tune MHZ\", \"unplug\", \"plug\" and \"quit\"\n");
     }
     return true;
 }
@@ -119,7 +127,7 @@ void serve(sim_radio& radio, int master, const sigset_t& wait_mask)
         }
         if (fds[0].revents & POLLIN) {
             const ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0) write_all(master, radio.receive(buf, size_t(n)));
+            if (n > 0 && !unplugged) write_all(master, radio.receive(buf, size_t(n)));
         }
         if ((fds[1].revents & (POLLIN | POLLHUP)) && !input.read(radio, master)) return;
         print_events(radio);

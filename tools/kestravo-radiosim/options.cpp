@@ -30,7 +30,8 @@ first line of its output, then what happens to the radio.
   --verbose                 print every frame received and sent
 
 Lines on standard input: "tune MHZ" retunes the radio as its knob would (a
-CI-V radio reports the new frequency on the bus); "quit" ends the simulator.
+CI-V radio reports the new frequency on the bus); "unplug" pulls the cable
+(nothing answers) until "plug"; "quit" ends the simulator.
 )";
 
 bool to_long(const char* text, int base, long low, long high, long& out)

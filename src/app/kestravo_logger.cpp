@@ -366,8 +366,9 @@ std::unique_ptr<ActivityWriter> start_store(const Options& o)
     activity_writer_settings settings;
     settings.station = o.station;
     // The command line's store, else the profile's, else the default file.
-    std::string spec = o.store.empty() ? std::string(activity_store_name) : o.store;
-    auto writer = std::make_unique<ActivityWriter>(make_activity_store(spec == "default" ? "" : spec), settings);
+    std::string store_name = o.store.empty() ? std::string(activity_store_name) : o.store;
+    auto writer =
+        std::make_unique<ActivityWriter>(make_activity_store(store_name == "default" ? "" : store_name), settings);
     std::string error;
     if (!writer->start(error)) {
         say("Activity store not used: " + error);

@@ -429,17 +429,25 @@ def parse_log_line(line):
             "text": m.group(8)}
 
 
+CHANNEL_LINE = re.compile(r"^(\d{3,4}) (\d{4}\.\d{5}) ([ \w]{3}) (\d{5}) (\d{5}) S(\d\d) TSTAMP (\d{9,10}) "
+                          r"PL +0\.0 +0\.0 +0\.0 NORESUME VALID +NOANTEN +NODELAY +(.*?) ?$")
+BANK_LINES = ["@   0    20    27 SCAN Test channels",
+              "#   0 0146.00000 0146.10000 0000.02500 FM SEARCH Test band"]
+
+
 def read_channels(path):
-    """The channel lines of a saved frequency file, by channel number."""
+    """The saved frequency file, every line: channel lines by number, and
+    the bank lines as they were read."""
     channels = {}
     with open(path) as f:
-        for line in f:
-            words = line.split()
-            if not words or not words[0][0].isdigit():
-                continue
-            channels[int(words[0])] = {"freq": words[1], "modulation": words[2], "count": int(words[3]),
-                                       "seconds": int(words[4]), "strength": words[5], "words": words,
-                                       "line": line.rstrip("\n")}
+        lines = f.read().splitlines()
+    expect(lines[-len(BANK_LINES):] == BANK_LINES, "the banks saved as %s" % lines[-len(BANK_LINES):])
+    for line in lines[:-len(BANK_LINES)]:
+        m = CHANNEL_LINE.match(line)
+        expect(m, "saved line out of form: %r" % line)
+        channels[int(m.group(1))] = {"freq": m.group(2), "modulation": m.group(3).strip(), "count": int(m.group(4)),
+                                     "seconds": int(m.group(5)), "strength": int(m.group(6)),
+                                     "stamp": int(m.group(7)), "text": m.group(8), "line": line}
     return channels
 
 
@@ -474,34 +482,39 @@ def check_log(lines, radio, hit_channel):
     return entries
 
 
-def check_saved(path, entries, radio):
-    """The saved channels: counts, times and strengths exactly where signals
-    were heard, the radio's memory as LOAD ALL read it, the search hit in the
-    first empty channel. Returns the hit's channel (or None)."""
+def check_saved(path, entries, radio, started):
+    """The saved channels: counts, times, stamps and strengths exactly where
+    signals were heard, the radio's memory as LOAD ALL read it, the search
+    hit in the first empty channel. Returns the hit's channel (or None)."""
     channels = read_channels(path)
+    now = time.time()
     for n, freq in SCAN_CHANNELS.items():
         c = channels.get(n)
         expect(c is not None, "channel %d missing from the saved file" % n)
-        expect(c["freq"] == mhz(freq), "channel %d saved as %s" % (n, c["line"]))
+        expect(c["freq"] == mhz(freq) and c["modulation"] == "FM" and c["text"] == "Test channel %d" % n,
+               "channel %d saved as %s" % (n, c["line"]))
         logged = sum(1 for e in entries if e["mode"] == "SCAN" and e["channel"] == n)
         if n in SIGNALS and radio.hears_signals:
             # Twice scanned: before the link was lost and after. A break cut
             # short by the lost link is counted but never logged.
             expect(c["count"] >= logged >= 2, "channel %d: count %d, %d log lines" % (n, c["count"], logged))
             expect(c["seconds"] >= c["count"], "channel %d: %d breaks in %d seconds" % (n, c["count"], c["seconds"]))
-            expect(c["strength"] == "S%02d" % SIGNALS[n], "channel %d saved with strength %s" % (n, c["strength"]))
+            expect(c["strength"] == SIGNALS[n], "channel %d saved with strength %d" % (n, c["strength"]))
+            expect(started <= c["stamp"] <= now, "channel %d stamped %d, not during the run" % (n, c["stamp"]))
         else:
-            expect(c["count"] == 0 and c["seconds"] == 0 and c["strength"] == "S00",
+            expect(c["count"] == c["seconds"] == c["strength"] == c["stamp"] == 0,
                    "channel %d saved as %s" % (n, c["line"]))
     for n, freq in RADIO_MEMORY.items():
-        expect(n in channels and channels[n]["freq"] == freq, "loaded channel %d: %s" % (n, channels.get(n)))
+        c = channels.get(n)
+        expect(c and c["freq"] == freq and c["modulation"].startswith("FM") and c["count"] == 0 and c["text"] == "",
+               "loaded channel %d saved as %s" % (n, c and c["line"]))
     hits = [n for n, c in channels.items() if c["freq"] == mhz(SEARCH_HIT)]
     known = set(SCAN_CHANNELS) | set(RADIO_MEMORY)
     if radio.hears_signals:
         expect(hits == [0], "the search hit saved in channels %s, not in the first empty one, 0" % hits)
         hit = channels[0]
         searched = sum(1 for e in entries if e["mode"] == "SEARCH")
-        expect(hit["count"] >= searched >= 1 and hit["words"][-3:] == SEARCH_SERVICE.split(),
+        expect(hit["count"] >= searched >= 1 and hit["text"] == SEARCH_SERVICE and hit["strength"] == SEARCH_LEVEL,
                "the search hit saved as %s" % hit["line"])
         known.add(0)
     expect(set(channels) == known, "channels saved that nobody made: %s" % sorted(set(channels) - known))
@@ -530,6 +543,7 @@ def run(radio, build, work):
     if os.path.exists(shot):
         os.remove(shot)  # from an earlier run
     j = Journey(radio, build, work)
+    started = int(time.time())
     timings = []
     t0 = time.monotonic()
 
@@ -559,7 +573,8 @@ def run(radio, build, work):
         lap("set all")
         j.quit_and_save()
         lap("quit")
-        hit_channel = check_saved(j.saved_file, [parse_log_line(line) for line in j.log_lines()], radio)
+        hit_channel = check_saved(j.saved_file, [parse_log_line(line) for line in j.log_lines()], radio,
+                                  started)
         check_log(j.log_lines(), radio, hit_channel)
         check_radio_memory(events, radio, hit_channel)
         print("%s: %s; bar and view showed %s, then %s" % (radio.name, ", ".join(timings), seen, seen_again))

@@ -86,14 +86,14 @@ bool open_local_radio(const std::string& path)
     char_delay = 0;
     std::snprintf(com_device[0], COM_DEVICE_LEN, "%s", path.c_str());
     if (start_serial_port_thread() == 0) return false;
-    serial_req(SREQ_OPEN, nullptr, 0, 0);
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
     return com_handle != 0;
 }
 
 void close_radio()
 {
     radio_com[PROT_LOCAL] = 0;
-    serial_req(SREQ_OPEN, nullptr, 0, 0);
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
 }
 
 void BM_LinkRequest(benchmark::State& state)
@@ -104,12 +104,12 @@ void BM_LinkRequest(benchmark::State& state)
         return;
     }
     static const char command[] = "F?";
-    read_delay = 0;
+    keep_wait(0);
     double cpu0 = process_cpu_ms();
     auto wall0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        serial_req(SREQ_SEND, command, 2, RR_FREQ);
-        data_processed.post(); // as the radio operations hand the reply back
+        serial_req(SREQ_SEND, command, 2, RR_FREQ, KEEP_WAIT);
+        reply_taken(); // as the radio operations hand the reply back
     }
     double n = double(state.iterations());
     double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();

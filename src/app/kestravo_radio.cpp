@@ -368,13 +368,13 @@ int run(const Options& o, ToolPort& port)
         std::fprintf(stderr, "kestravo-radio: the serial link cannot be started\n");
         return EXIT_PORT;
     }
-    serial_req(SREQ_OPEN, nullptr, 0, 0);
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
     if (port.open_failed) return EXIT_PORT; // the reason is on standard error
     start_radio();
     int rc = run_action(action);
     stop_radio();
     radio_com[radio_select] = 0;
-    serial_req(SREQ_OPEN, nullptr, 0, 0);
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
     return rc;
 }
 

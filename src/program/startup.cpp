@@ -56,7 +56,7 @@ void init_pgm(const std::string& profile_path)
 
     ini_filename = profile_path.empty() ? default_profile_path("KESTRAVO.INI") : profile_path;
     init_state_values();
-    read_delay = 32;
+    keep_wait(32);
     comm_lost = 0;
 
     // An empty marker file, as every start has made one.
@@ -144,7 +144,7 @@ void init_radio(int slot)
     }
     memory_channel = radio_memory_min;
 
-    serial_req(SREQ_OPEN, nullptr, 0, 0);
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
     start_radio_thread();
 
     WindowPort& port = window_port();

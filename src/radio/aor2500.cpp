@@ -90,12 +90,11 @@ bool command(const std::string& text)
 {
     if (text.empty()) return false;
     const bool wait = ack != 0;
-    read_delay = REPLY_WAIT_MS;
     radio_return_data.flags = 0;
-    serial_req(SREQ_SEND, text.data(), int32_t(text.size()), wait ? RR_ACK : 0);
+    serial_req(SREQ_SEND, text.data(), int32_t(text.size()), wait ? RR_ACK : 0, REPLY_WAIT_MS);
     if (!wait) return true;
     const bool answered = (radio_return_data.flags & RR_ACK) != 0;
-    if (answered) data_processed.post(); // nothing more to read: the link may go on
+    if (answered) reply_taken();
     return answered;
 }
 
@@ -211,8 +210,8 @@ void aor2500_start()
     // Carriage returns let the radio find the baud rate; the blanks and
     // " AF1" bring it to remote operation.
     static const std::string wake = "\r\r\r\r   ", remote = " AF1\r\n";
-    serial_req(SREQ_SEND, wake.data(), int32_t(wake.size()), 0);
-    serial_req(SREQ_SEND, remote.data(), int32_t(remote.size()), 0);
+    serial_req(SREQ_SEND, wake.data(), int32_t(wake.size()), 0, KEEP_WAIT);
+    serial_req(SREQ_SEND, remote.data(), int32_t(remote.size()), 0, KEEP_WAIT);
 }
 
 int aor2500_stop()
@@ -247,9 +246,8 @@ void aor2500_get_mem()
     const int block = channel / AOR2500_BLOCK + 1;
     if (aor_memory.block != block) {
         clear_cache();
-        read_delay = REPLY_WAIT_MS;
         const std::string upload = aor2500_upload_command(block);
-        serial_req(SREQ_SEND, upload.data(), int32_t(upload.size()), RR_FREQ);
+        serial_req(SREQ_SEND, upload.data(), int32_t(upload.size()), RR_FREQ, REPLY_WAIT_MS);
         if (!(radio_return_data.flags & RR_FREQ)) return; // no upload: nothing to report
         aor_memory.block = block;
     }
@@ -268,9 +266,8 @@ void aor2500_get_vfo_freq()
         report(tuned.freq, tuned.mode);
         return;
     }
-    read_delay = REPLY_WAIT_MS;
     const std::string query = aor2500_read_command();
-    serial_req(SREQ_SEND, query.data(), int32_t(query.size()), RR_FREQ);
+    serial_req(SREQ_SEND, query.data(), int32_t(query.size()), RR_FREQ, REPLY_WAIT_MS);
     if (!(radio_return_data.flags & RR_FREQ)) return;
     tuned.freq = radio_return_data.freq;
     tuned.mode = radio_return_data.mode;
@@ -283,7 +280,7 @@ void aor2500_set_vfo_freq()
     uint8_t record[AOR2500_RECORD];
     aor2500_record(vfo_freq, vfo_mode, record);
     const std::string tune = aor2500_tune_command(vfo_freq, vfo_mode);
-    serial_req(SREQ_SEND, tune.data(), int32_t(tune.size()), ack ? RR_ACK : 0);
+    serial_req(SREQ_SEND, tune.data(), int32_t(tune.size()), ack ? RR_ACK : 0, KEEP_WAIT);
     aor2500_bank = 0;                 // the radio has left its memory
     tuned.freq = aor2500_cvt(record); // what the record can hold
     tuned.mode = aor2500_mode_decode(record[0]);

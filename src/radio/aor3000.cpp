@@ -112,8 +112,7 @@ void status_line(const uint8_t* line, int count)
 void request(const std::string& command, uint8_t expect, int32_t wait)
 {
     if (command.empty()) return;
-    read_delay = wait;
-    serial_req(SREQ_SEND, command.data(), int32_t(command.size()), expect);
+    serial_req(SREQ_SEND, command.data(), int32_t(command.size()), expect, wait);
 }
 
 // Brings the radio to the channel: its bank first when that is another.
@@ -127,7 +126,7 @@ bool recall(int channel)
         // Without the bank the recall would land in the old one.
         if (!(radio_return_data.flags & RR_ACK)) return false;
         aor3000_bank = bank;
-        data_processed.post(); // the answer is read: the link may go on
+        reply_taken();
         os_sleep(BANK_SETTLE_MS);
     }
     radio_return_data.flags = 0;
@@ -230,7 +229,7 @@ int aor3000_packet()
 void aor3000_start()
 {
     aor3000_bank = 0;
-    read_delay = SIGNAL_WAIT_MS;
+    keep_wait(SIGNAL_WAIT_MS);
 }
 
 int aor3000_stop()
@@ -253,7 +252,7 @@ void aor3000_store()
         return;
     }
     radio_return_data.flags = 0; // the recalled channel is not the VFO's business
-    data_processed.post();
+    reply_taken();
     set_vfo_freq();
     request(aor3000_write_command(channel), RR_ACK, 0);
 }

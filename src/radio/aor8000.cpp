@@ -89,8 +89,7 @@ void read_empty()
 void request(const std::string& command, uint8_t expect)
 {
     if (command.empty()) return;
-    read_delay = REPLY_WAIT_MS;
-    serial_req(SREQ_SEND, command.data(), int32_t(command.size()), expect);
+    serial_req(SREQ_SEND, command.data(), int32_t(command.size()), expect, REPLY_WAIT_MS);
 }
 
 // Printable characters only: the text ends the command line.
@@ -289,5 +288,5 @@ void aor8000_set_vfo_freq()
 {
     // Tuning keeps the wait the previous request left.
     const std::string tune = aor8000_tune_command(vfo_freq, vfo_step, vfo_mode, vfo_ant, vfo_select != 0);
-    serial_req(SREQ_SEND, tune.data(), int32_t(tune.size()), 0);
+    serial_req(SREQ_SEND, tune.data(), int32_t(tune.size()), 0, KEEP_WAIT);
 }

@@ -79,11 +79,10 @@ civ_frame command(std::initializer_list<uint8_t> body)
 }
 
 // One request; a frame of length 0 (nothing to say) sends nothing.
-void send_frame(const civ_frame& frame, uint8_t expect, int32_t delay)
+void send_frame(const civ_frame& frame, uint8_t expect, int32_t wait)
 {
     if (frame.length == 0) return;
-    read_delay = delay;
-    serial_req(SREQ_SEND, frame.bytes, frame.length, expect);
+    serial_req(SREQ_SEND, frame.bytes, frame.length, expect, wait);
 }
 
 // A reply to this program from the selected radio; anything else (the echo
@@ -269,7 +268,7 @@ void icom_start()
 {
     // Frames take the radio's address from its slot when they are built, so
     // requests queued before this start already go to the right radio.
-    read_delay = 0;
+    keep_wait(0);
 }
 
 int icom_stop()
@@ -312,12 +311,12 @@ void icom_select_vfo()
 {
     send_frame(command({C_SELECT_VFO, uint8_t(vfo_select & 0xFF)}), 0, SETTLE_MS);
     os_sleep(VFO_SWITCH_MS);
-    serial_req(SREQ_LISTEN, nullptr, 0, 0); // takes the radio's answer off the line
+    serial_req(SREQ_LISTEN, nullptr, 0, 0, KEEP_WAIT); // takes the radio's answer off the line
 }
 
 void icom_store()
 {
-    read_delay = SETTLE_MS;
+    keep_wait(SETTLE_MS);
     select_mem_chan();
     // Writing without an acknowledged select would overwrite whatever
     // channel the radio had selected before.
@@ -328,9 +327,9 @@ void icom_store()
     }
     if (vfo_freq != 0) {
         set_vfo_freq();
-        send_frame(command({C_MEM_WRITE}), RR_ACK, read_delay);
+        send_frame(command({C_MEM_WRITE}), RR_ACK, KEEP_WAIT);
     } else {
-        send_frame(command({C_MEM_CLEAR}), RR_ACK, read_delay);
+        send_frame(command({C_MEM_CLEAR}), RR_ACK, KEEP_WAIT);
     }
 }
 

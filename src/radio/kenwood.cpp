@@ -110,8 +110,7 @@ void meter_reply(const uint8_t* reply, int count)
 void request(const std::string& command, uint8_t expect)
 {
     if (command.empty()) return;
-    read_delay = REPLY_WAIT_MS;
-    serial_req(SREQ_SEND, command.data(), int32_t(command.size()), expect);
+    serial_req(SREQ_SEND, command.data(), int32_t(command.size()), expect, REPLY_WAIT_MS);
 }
 
 void select_channel(int channel)
@@ -221,7 +220,7 @@ int kenwood_packet()
 
 void kenwood_start()
 {
-    read_delay = REPLY_WAIT_MS;
+    keep_wait(REPLY_WAIT_MS);
 }
 
 int kenwood_stop()
@@ -234,7 +233,7 @@ void kenwood_signal(int ask)
     if (ask) request(BUSY_QUERY, RR_SIGNAL);
     // The S-meter only matters while the squelch (or carrier detect) is open.
     if (!(radio_return_data.flags & RR_SIGNAL) || radio_return_data.signal == 0) return;
-    if (ask) data_processed.post(); // the busy reply is read: the link may go on
+    if (ask) reply_taken(); // the busy reply is read
     request(METER_QUERY, RR_SIGNAL);
 }
 
@@ -273,5 +272,5 @@ void kenwood_set_vfo_freq()
 {
     // Tuning keeps the wait the previous request left.
     const std::string tune = kenwood_tune_command(vfo_freq, vfo_mode, vfo_select != 0);
-    serial_req(SREQ_SEND, tune.data(), int32_t(tune.size()), 0);
+    serial_req(SREQ_SEND, tune.data(), int32_t(tune.size()), 0, KEEP_WAIT);
 }

@@ -115,8 +115,7 @@ void local_select_vfo() {}
 void local_get_vfo_freq()
 {
     // Through the serial thread, so reading takes the time a radio's would.
-    read_delay = 32;
-    serial_req(SREQ_SEND, VFO_QUERY, sizeof VFO_QUERY, RR_FREQ);
+    serial_req(SREQ_SEND, VFO_QUERY, sizeof VFO_QUERY, RR_FREQ, 32);
     report_vfo();
 }
 

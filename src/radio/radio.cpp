@@ -132,7 +132,7 @@ void read_signal_level()
         signal_strength = std::min<uint8_t>(uint8_t(radio_return_data.signal), MAX_LEVEL);
     else
         signal_strength = last_logged_signal;
-    data_processed.post();
+    reply_taken();
 }
 
 // In SCAN and SEARCH a channel whose tone settings name the heard tone is
@@ -172,7 +172,7 @@ void return_to_vfo()
     if (flags & RR_FREQ) vfo_freq = radio_return_data.freq;
     if (flags & RR_MODE) vfo_mode = uint8_t(radio_return_data.mode);
     if (flags & RR_ANT) vfo_ant = radio_return_data.antenna;
-    data_processed.post();
+    reply_taken();
 }
 
 // The switch-dispatched operations. A protocol without a case of its own is
@@ -283,7 +283,7 @@ void select_vfo()
     default:
         local_select_vfo();
     }
-    data_processed.post();
+    reply_taken();
 }
 
 void get_vfo_freq()
@@ -383,14 +383,13 @@ void tone_check() {}
 
 void unsolicited(int flag)
 {
-    read_delay = 0;
     if (!flag) {
-        serial_req(SREQ_LISTEN, nullptr, 0, 0);
+        serial_req(SREQ_LISTEN, nullptr, 0, 0, 0);
         return;
     }
     // Only what this listen brings is applied, never a reply already used.
     radio_return_data.flags = 0;
-    serial_req(SREQ_LISTEN, nullptr, 0, 0xFF);
+    serial_req(SREQ_LISTEN, nullptr, 0, 0xFF, 0);
     return_to_vfo();
     window_port().post(Window::Main, UM_SHOW_VFO);
     os_sleep(32);

@@ -45,7 +45,7 @@ ThreadId start_radio_thread();
 int stop_radio();
 
 // Copies the valid fields of radio_return_data into the VFO variables and
-// releases the serial thread (data_processed).
+// releases the serial thread (reply_taken).
 void return_to_vfo();
 // Reads the port's modem input signals into msr.
 void msr_update();

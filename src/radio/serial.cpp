@@ -334,8 +334,9 @@ ThreadId start_serial_port_thread()
     return id;
 }
 
-int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect)
+int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect, int32_t wait)
 {
+    if (wait != KEEP_WAIT) read_delay = wait;
     Link* link = the_link.load(std::memory_order_acquire);
     if (!link) {
         window_port().post(Window::Main, UM_SERIAL_QUEUE_FAILED, SREQ_NO_QUEUE);
@@ -350,6 +351,16 @@ int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect)
     link->queue.write(&r);
     r.done.wait();
     return 0;
+}
+
+void reply_taken()
+{
+    data_processed.post();
+}
+
+void keep_wait(int32_t wait)
+{
+    read_delay = wait;
 }
 
 uint8_t serial_modem_status()

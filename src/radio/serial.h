@@ -25,16 +25,28 @@ struct serial_request {
     int32_t length = 0;
     uint8_t expect = 0;     // RR_* bits of the awaited reply; 0: none awaited
     EventSem done;          // posted when the serial port thread has finished
-    int32_t post_delay = 0; // ms to wait after sending (read_delay)
+    int32_t post_delay = 0; // ms to wait after sending (the request's wait)
 };
 
 // serial_req's result when there is no serial port thread to serve it (it
 // posts UM_SERIAL_QUEUE_FAILED with this code and does not wait).
 constexpr int SREQ_NO_QUEUE = 1;
 
-// Queues one request and blocks until the serial port thread finished it;
-// 0, or SREQ_NO_QUEUE.
-int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect);
+// A request's wait: how many ms the serial port thread sleeps after sending
+// before it looks for the reply. KEEP_WAIT takes the wait the previous
+// request left (or the one keep_wait set since).
+constexpr int32_t KEEP_WAIT = -1;
+
+// Queues one request and blocks until the serial port thread finished it:
+// `kind` SREQ_*, `length` bytes at `data` to send, `expect` the RR_* bits of
+// the awaited reply (0: none), `wait` in ms or KEEP_WAIT. Returns 0, or
+// SREQ_NO_QUEUE. With `expect` not 0 the serial port thread holds back the
+// next request until reply_taken (at most 100 ms).
+int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect, int32_t wait);
+// The requester has taken the reply over: the link may go on.
+void reply_taken();
+// The wait KEEP_WAIT requests take until a request names another.
+void keep_wait(int32_t wait);
 // Starts the serial port thread once for the life of the process (later
 // calls return the same thread); 0 when it could not be created.
 ThreadId start_serial_port_thread();
@@ -48,7 +60,7 @@ extern Shared<int32_t> packetndx;   // index of the newest byte, -1 empty
 extern Shared<int32_t> resend_flag; // the reader asks for the command again
 
 extern Shared<ThreadId> serial_port_thread_id;
-extern Shared<int32_t> read_delay; // ms the serial thread waits after sending
+extern Shared<int32_t> read_delay; // the wait of the previous request: what KEEP_WAIT takes
 extern Shared<int32_t> comm_lost;  // 1 after an unanswered request
 
 extern Shared<int32_t> com_handle;          // handle of the open port, 0 none (serial thread)

@@ -42,7 +42,7 @@ protected:
         ASSERT_NE(start_serial_port_thread(), 0u);
         radio_select = SLOT;
         radio_chan[SLOT] = 99;
-        serial_req(SREQ_OPEN, nullptr, 0, 0); // no port: a LOCAL radio
+        serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT); // no port: a LOCAL radio
         start_radio();
         for (int b = 0; b < BANK_COUNT; ++b) {
             scanlog[b].enabled = 0;

@@ -91,7 +91,7 @@ TEST(SerialLinkBeforeStart, RequestReportsTheMissingQueue)
 {
     if (serial_port_thread_id != 0) GTEST_SKIP() << "the serial thread already runs in this process";
     Recorder rec;
-    EXPECT_EQ(serial_req(SREQ_SEND, "x", 1, RR_ACK), SREQ_NO_QUEUE); // returns at once
+    EXPECT_EQ(serial_req(SREQ_SEND, "x", 1, RR_ACK, KEEP_WAIT), SREQ_NO_QUEUE); // returns at once
     EXPECT_EQ(rec.count(UM_SERIAL_QUEUE_FAILED), 1);
 }
 
@@ -99,7 +99,7 @@ TEST_F(SerialLink, RadioWithoutPortCompletesAfterThePostDelay)
 {
     EXPECT_EQ(rec.count(UM_PORT_OPEN_FAILED), 0); // port 0: no box
     EXPECT_EQ(com_handle, 0);
-    read_delay = 40;
+    keep_wait(40);
     auto t0 = Clock::now();
     ask("F?\n");
     EXPECT_GE(ms_since(t0), 40);
@@ -111,7 +111,7 @@ TEST_F(SerialLink, OpenFailureSaysWhichDeviceAndWhy)
 {
     std::snprintf(com_device[0], COM_DEVICE_LEN, "/nonexistent/ttyUSB7");
     radio_com[SLOT] = 1;
-    serial_req(SREQ_OPEN, nullptr, 0, 0);
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
     EXPECT_EQ(com_handle, 0);
     EXPECT_EQ(rec.count(UM_PORT_OPEN_FAILED), 1);
     ASSERT_EQ(messages().size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(SerialLink, OpenFailureSaysWhichDeviceAndWhy)
 TEST_F(SerialLink, SilentRadioGetsFourSendsThenTheMessage)
 {
     ASSERT_TRUE(open_port());
-    read_delay = 20;
+    keep_wait(20);
     auto t0 = Clock::now();
     ask("F?\n");
     long elapsed = ms_since(t0);
@@ -150,7 +150,7 @@ TEST_F(SerialLink, ErrorReplyIsAnsweredBySendingAgain)
     // Four error replies end the request without a message. The fourth
     // must be in the ring before the link's one pass after that send; a
     // post_delay beyond the reader's 32 ms poll makes sure it is.
-    read_delay = 80;
+    keep_wait(80);
     std::vector<PtyPeer::Step> errors(4, {"error", "F?\n", "ERR\n"});
     peer.play(errors);
     ask("F?\n");
@@ -263,7 +263,7 @@ TEST_F(SerialLink, PortThatDisappearsBehavesLikeASilentRadio)
     peer.close();
     ask("F?\n");
     EXPECT_EQ(messages(), std::vector<std::string>{"Radio Not Responding...."});
-    serial_req(SREQ_OPEN, nullptr, 0, 0); // the next selection tries again
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT); // the next selection tries again
     EXPECT_EQ(rec.count(UM_PORT_OPEN_FAILED), 1);
     EXPECT_EQ(com_handle, 0);
 }

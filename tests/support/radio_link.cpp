@@ -32,7 +32,7 @@ void RadioLinkTest::SetUp()
     radio_chan[SLOT] = 99;
     radio_delay[SLOT] = 0;
     char_delay = 0;
-    read_delay = 0;
+    keep_wait(0);
     comm_lost = 0;
     tx_hold_limit = 2000;
     signal_strength = 0;
@@ -41,14 +41,14 @@ void RadioLinkTest::SetUp()
     signal_sim = 0;
     vfo_tone = 0;
     scan_mode_ndx = MODE_MANUAL;
-    serial_req(SREQ_OPEN, nullptr, 0, 0);
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
 }
 
 void RadioLinkTest::TearDown()
 {
     radio_select = SLOT;
     radio_com[SLOT] = 0;
-    serial_req(SREQ_OPEN, nullptr, 0, 0);
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
     std::copy_n(saved_start_, PROTOCOL_COUNT, start_radio_routines);
     std::copy_n(saved_stop_, PROTOCOL_COUNT, stop_radio_routines);
     std::copy_n(saved_packet_, PROTOCOL_COUNT, read_radio_routines);
@@ -62,14 +62,14 @@ bool RadioLinkTest::open_port()
     if (std::getenv("KESTRAVO_COM1")) unsetenv("KESTRAVO_COM1");
     std::snprintf(com_device[0], COM_DEVICE_LEN, "%s", peer.path().c_str());
     radio_com[SLOT] = 1;
-    serial_req(SREQ_OPEN, nullptr, 0, 0);
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
     return com_handle != 0;
 }
 
 void RadioLinkTest::request(int32_t kind, const std::string& bytes, uint8_t expect)
 {
-    serial_req(kind, bytes.data(), int32_t(bytes.size()), expect);
-    data_processed.post();
+    serial_req(kind, bytes.data(), int32_t(bytes.size()), expect, KEEP_WAIT);
+    reply_taken();
 }
 
 bool RadioLinkTest::ring_holds(int n)

@@ -35,7 +35,7 @@ protected:
     // Port 1 of SLOT on the peer, opened; false when the port did not open.
     bool open_port();
     // A request made the way the radio operations make them: the requester
-    // hands the reply back (data_processed) once serial_req returns.
+    // hands the reply back (reply_taken) once serial_req returns.
     void request(int32_t kind, const std::string& bytes, uint8_t expect);
     // True once the receive ring holds at least n unread bytes (within 2 s).
     bool ring_holds(int n);

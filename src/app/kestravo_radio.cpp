@@ -40,6 +40,9 @@ const char* const usage_text = "Usage: kestravo-radio [RADIO] ACTION\n"
                                "  --port DEVICE      its serial port, for example /dev/ttyUSB0 (optional with none)\n"
                                "  --baud N           300, 1200, 2400, 4800, 9600 or 19200\n"
                                "  --address HEX      CI-V address of an ICOM or OptoScan radio, for example 54\n"
+                               "and for either:\n"
+                               "  --pace PACE        fast: go on as soon as the radio answers (the default);\n"
+                               "                     design: the fixed pauses of 32 ms after every command\n"
                                "\n"
                                "ACTION is one of:\n"
                                "  get-freq                print the VFO frequency and mode, like 0146.52000 FM\n"
@@ -63,6 +66,7 @@ struct Options {
     std::string port;
     std::optional<int> baud_ndx;
     std::optional<int> address;
+    std::optional<uint16_t> pace;
     std::string action;
     std::vector<std::string> args;
 };
@@ -110,6 +114,13 @@ int parse_slot(const std::string& text)
     return text[0] - '1';
 }
 
+uint16_t parse_pace(const std::string& text)
+{
+    if (text == "fast") return PACE_FAST;
+    if (text == "design") return PACE_DESIGN;
+    throw UsageError{"the pace must be fast or design, not \"" + text + "\""};
+}
+
 Options parse(int argc, char** argv)
 {
     Options o;
@@ -131,6 +142,8 @@ Options parse(int argc, char** argv)
             o.baud_ndx = parse_baud(value(i));
         else if (arg == "--address")
             o.address = parse_address(value(i));
+        else if (arg == "--pace")
+            o.pace = parse_pace(value(i));
         else if (arg.rfind("--", 0) == 0)
             throw UsageError{"unknown option " + arg};
         else if (o.action.empty())
@@ -234,8 +247,11 @@ void select_radio(const Options& o)
         if (init_read() != 0) throw UsageError{"cannot read the profile " + ini_filename};
         slot = o.slot >= 0 ? o.slot : radio_select < RADIO_SLOTS ? int(radio_select) : 0;
     }
+    if (o.pace) radio_pace[slot] = *o.pace;
     radio_select = uint16_t(slot);
     char_delay = radio_delay[slot];
+    link_pace = radio_pace[slot];
+    settle_delay = radio_settle[slot];
     memory_channel = radio_origin[slot];
 }
 

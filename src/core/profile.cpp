@@ -87,7 +87,16 @@ void build_globalv()
         std::snprintf(key, sizeof key, "COMDEV%d", port);
         set_entry(129 + port, key, com_device[port - 1], COM_DEVICE_LEN);
     }
-    for (n = 130 + SERIAL_PORTS; n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
+    n = 130 + SERIAL_PORTS;
+    for (const RadioKey& k : {radio_key("PACEx", radio_pace), radio_key("SETLx", radio_settle)}) {
+        for (int slot = 0; slot < RADIO_SLOTS; ++slot, ++n) {
+            char key[PROFILE_KEY_LEN];
+            std::snprintf(key, sizeof key, "%s", k.pattern);
+            key[4] = char('0' + slot);
+            set_entry(n, key, static_cast<char*>(k.first) + size_t(slot) * k.stride, k.length);
+        }
+    }
+    for (; n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
 }
 
 namespace {
@@ -118,6 +127,8 @@ void correct_ranges()
         if (radio_delay[s] > 50) radio_delay[s] = 50;
         if (radio_protocol[s] > 6) radio_protocol[s] = 6;
         if (radio_chan[s] >= 10000) radio_chan[s] = 9999;
+        if (radio_pace[s] > PACE_FAST) radio_pace[s] = PACE_FAST;
+        if (radio_settle[s] > SETTLE_MAX_MS) radio_settle[s] = SETTLE_MAX_MS;
     }
 }
 

@@ -44,6 +44,7 @@ struct Link {
     std::mutex device_lock; // device changes vs. modem-status reads of other threads
     std::unique_ptr<SerialDevice> device;
     EventSem reader_stop;
+    EventSem arrived; // posted by the reader whenever it has put bytes in the ring
 };
 
 std::mutex start_lock;
@@ -65,16 +66,27 @@ void store_byte(uint8_t b)
     if (w == read_ptr) read_ptr = ring_next(w); // full: drop the oldest unread byte
 }
 
+// At the design pace the reader looks every 32 ms; at the fast pace it
+// wakes as soon as the port has bytes (and every 32 ms to see whether it is
+// to stop).
 void serial_port_read(Link* link, SerialDevice* device)
 {
+    bool port_gone = false;
     while (serial_open == 1 && com_handle != 0) {
-        if (link->reader_stop.wait(POLL_MS)) break;
+        if (link_pace == PACE_FAST && !port_gone) {
+            device->wait_readable(POLL_MS);
+            if (link->reader_stop.query() != 0) break;
+        } else if (link->reader_stop.wait(POLL_MS)) {
+            break;
+        }
         write_queue_count = int32_t(device->transmit_queue_count());
         uint8_t buf[READ_CHUNK];
         // A port that is gone reads as silence: the requests run out their
         // retries and the user sees the radio is not responding.
         long n = device->read(buf, sizeof buf);
+        port_gone = n < 0; // and is not waited on: it would be "readable" at once
         for (long i = 0; i < n; ++i) store_byte(buf[i]);
+        if (n > 0) link->arrived.post();
     }
 }
 
@@ -160,7 +172,7 @@ class Exchange {
 public:
     Exchange(Link& link, serial_request& r)
         : link_(link), r_(r), sending_(r.kind == SREQ_SEND), listening_(r.kind == SREQ_LISTEN || r.expect != 0),
-          send_now_(sending_)
+          send_now_(sending_), fast_(link_pace == PACE_FAST)
     {}
 
     void run()
@@ -175,7 +187,7 @@ public:
                 finish();
                 return;
             }
-            os_sleep(POLL_MS);
+            pass_pause(POLL_MS);
             after_unfinished_pass();
         }
     }
@@ -186,7 +198,13 @@ private:
         read_ptr = int32_t(write_ptr); // unread input belongs to no one now
         packetndx = -1;
         serial_port_write();
-        os_sleep(uint32_t(r_.post_delay > 0 ? r_.post_delay : 0));
+        const int32_t wait = r_.post_delay > 0 ? r_.post_delay : 0;
+        if (!fast_ || !link_.device) // no port: the simulated radio takes a radio's time
+            os_sleep(uint32_t(wait));
+        else if (listening_)
+            pass_pause(POLL_MS + wait); // the time a reply has before this pass counts it late
+        else
+            os_sleep(settle_delay); // nothing will say the radio is ready
         ++send_count_;
         send_now_ = false;
         resend_flag = 0;
@@ -206,12 +224,39 @@ private:
         size_t length = r_.length > 0 ? size_t(r_.length) : 0;
         if (char_delay == 0) {
             device->write(bytes, length);
-            os_sleep(POLL_MS);
+        } else {
+            for (size_t i = 0; i < length; ++i) {
+                device->write(bytes + i, 1);
+                os_sleep(char_delay); // the radio's pause between characters
+            }
+        }
+        if (!fast_) {
+            if (char_delay == 0) os_sleep(POLL_MS);
             return;
         }
-        for (size_t i = 0; i < length; ++i) {
-            device->write(bytes + i, 1);
-            os_sleep(char_delay); // the radio's pause between characters
+        // The bytes have left (or flow control holds them, which the passes
+        // then see in the transmit queue).
+        device->drain(POLL_MS + (r_.post_delay > 0 ? r_.post_delay : 0));
+        write_queue_count = int32_t(device->transmit_queue_count());
+    }
+
+    // The pause between two passes: at the design pace a fixed sleep, at the
+    // fast pace until the reader has put bytes in the ring, at most `ms`. A
+    // pass that finds no new bytes has always waited the whole time, so a
+    // silent radio is given up after as long at either pace.
+    void pass_pause(int32_t ms)
+    {
+        if (!fast_) {
+            os_sleep(uint32_t(ms));
+            return;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            link_.arrived.reset();
+            if (read_ptr != write_ptr) return;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return;
+            link_.arrived.wait(int32_t(left.count()));
         }
     }
 
@@ -261,9 +306,14 @@ private:
     // request may end.
     bool transmit_queue_stuck()
     {
+        SerialDevice* device = link_.device.get();
+        // At the fast pace the reader may sleep while nothing arrives: the
+        // count is read here, not taken from its last look.
+        if (fast_ && device) write_queue_count = int32_t(device->transmit_queue_count());
         int32_t before = write_queue_count;
         if (before == 0) return false;
         os_sleep(POLL_MS);
+        if (fast_ && device) write_queue_count = int32_t(device->transmit_queue_count());
         if (write_queue_count != before) {
             held_since_.reset();
             return false;
@@ -271,7 +321,7 @@ private:
         auto now = std::chrono::steady_clock::now();
         if (!held_since_) held_since_ = now;
         if (now - *held_since_ < std::chrono::milliseconds(int32_t(tx_hold_limit))) return true;
-        if (SerialDevice* device = link_.device.get()) device->discard_output();
+        if (device) device->discard_output();
         return false;
     }
 
@@ -300,6 +350,7 @@ private:
     Link& link_;
     serial_request& r_;
     bool sending_, listening_, send_now_;
+    const bool fast_; // PACE_FAST: wake on bytes, drain instead of fixed pauses
     bool gave_up_ = false;
     int send_count_ = 0;
     int poll_count_ = 0;
@@ -361,6 +412,12 @@ void reply_taken()
 void keep_wait(int32_t wait)
 {
     read_delay = wait;
+}
+
+void settle_pause(int32_t fixed_ms)
+{
+    const int32_t ms = link_pace == PACE_FAST ? int32_t(settle_delay) : fixed_ms;
+    if (ms > 0) os_sleep(uint32_t(ms));
 }
 
 uint8_t serial_modem_status()

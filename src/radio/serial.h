@@ -47,6 +47,9 @@ int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect, i
 void reply_taken();
 // The wait KEEP_WAIT requests take until a request names another.
 void keep_wait(int32_t wait);
+// A driver's pause between two commands for the radio to settle: fixed_ms at
+// the design pace, the slot's settle time (settle_delay) at the fast pace.
+void settle_pause(int32_t fixed_ms);
 // Starts the serial port thread once for the life of the process (later
 // calls return the same thread); 0 when it could not be created.
 ThreadId start_serial_port_thread();

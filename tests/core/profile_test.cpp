@@ -55,7 +55,11 @@ TEST_F(Profile, KeyTableLayout)
     EXPECT_STREQ(globalv[133].key, "COMDEV4");
     EXPECT_EQ(globalv[133].data, com_device[3]);
     EXPECT_EQ(globalv[133].length, COM_DEVICE_LEN);
-    EXPECT_EQ(globalv[134].key[0], '\0');
+    EXPECT_STREQ(globalv[134].key, "PACE0");
+    EXPECT_EQ(globalv[134].data, &radio_pace[0]);
+    EXPECT_STREQ(globalv[149].key, "SETL7");
+    EXPECT_EQ(globalv[149].data, &radio_settle[7]);
+    EXPECT_EQ(globalv[150].key[0], '\0');
     EXPECT_EQ(globalv[199].data, nullptr);
 }
 
@@ -72,7 +76,7 @@ TEST_F(Profile, FirstStartWritesAllKeysAndLowersLocalChannels)
     int keys = 0;
     for (const auto& e : globalv)
         if (e.key[0] && (s.query_data(PROFILE_APP, e.key) || s.query_string(PROFILE_APP, e.key))) ++keys;
-    EXPECT_EQ(keys, 134);
+    EXPECT_EQ(keys, 150);
     EXPECT_EQ(*s.query_string(PROFILE_APP, "NAME7"), "SPARE  ");
     EXPECT_EQ(*s.query_string(PROFILE_APP, "DBNAME"), "freqlist.dbf");
     EXPECT_FALSE(s.query_data(PROFILE_APP, "ACKON"));
@@ -88,6 +92,8 @@ TEST_F(Profile, RangeCorrections)
     store_u16("RDLY4", 51);
     int32_t chan = 12000;
     store_data("CHAN5", &chan, 4);
+    store_u16("PACE6", 2);
+    store_u16("SETL7", 1001);
     EXPECT_EQ(init_read(), 0);
     EXPECT_EQ(radio_baud[0], 4);
     EXPECT_EQ(radio_baud[1], 0);
@@ -95,6 +101,8 @@ TEST_F(Profile, RangeCorrections)
     EXPECT_EQ(radio_protocol[3], 6);
     EXPECT_EQ(radio_delay[4], 50);
     EXPECT_EQ(radio_chan[5], 9999);
+    EXPECT_EQ(radio_pace[6], PACE_FAST);
+    EXPECT_EQ(radio_settle[7], SETTLE_MAX_MS);
 }
 
 TEST_F(Profile, RoundTripKeepsEveryValue)
@@ -103,6 +111,8 @@ TEST_F(Profile, RoundTripKeepsEveryValue)
     scan_delay = 2500;
     ack = 0;
     radio_txadr[0] = 0x54;
+    radio_pace[1] = PACE_DESIGN;
+    radio_settle[3] = 40;
     std::strcpy(radio_name[2], "My receiver");
     std::strcpy(logfiledlg.name, "/var/log/scanner log.txt");
     ASSERT_EQ(init_write(), 0);
@@ -114,6 +124,9 @@ TEST_F(Profile, RoundTripKeepsEveryValue)
     EXPECT_EQ(scan_delay, 2500);
     EXPECT_EQ(ack, 0);
     EXPECT_EQ(radio_txadr[0], 0x54);
+    EXPECT_EQ(radio_pace[1], PACE_DESIGN);
+    EXPECT_EQ(radio_pace[2], PACE_FAST);
+    EXPECT_EQ(radio_settle[3], 40);
     EXPECT_STREQ(radio_name[2], "My receiver");
     EXPECT_STREQ(logfiledlg.name, "/var/log/scanner log.txt");
 }

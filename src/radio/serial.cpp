@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 uint8_t hexpacket[HEXPACKET_SIZE];
 Shared<int32_t> packetndx{-1};
@@ -177,6 +178,7 @@ public:
 
     void run()
     {
+        next_pass_ = Clock::now();
         while (sending_ || listening_) {
             if (sending_ && send_now_) send_step();
             bool done = receive_step();
@@ -187,24 +189,40 @@ public:
                 finish();
                 return;
             }
-            pass_pause(POLL_MS);
+            if (!fast_) {
+                os_sleep(POLL_MS);
+                after_unfinished_pass();
+                continue;
+            }
+            // The next pass comes when it would at the design pace; only a
+            // resend (or giving up) waits for it here, as the bytes that come
+            // meanwhile would be discarded. Otherwise the pass takes them
+            // as they come.
+            next_pass_ += std::chrono::milliseconds(POLL_MS);
             after_unfinished_pass();
+            if (send_now_ || gave_up_) std::this_thread::sleep_until(next_pass_);
         }
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void send_step()
     {
         read_ptr = int32_t(write_ptr); // unread input belongs to no one now
         packetndx = -1;
         serial_port_write();
         const int32_t wait = r_.post_delay > 0 ? r_.post_delay : 0;
-        if (!fast_ || !link_.device) // no port: the simulated radio takes a radio's time
+        if (!fast_ || !link_.device) { // no port: the simulated radio takes a radio's time
             os_sleep(uint32_t(wait));
-        else if (listening_)
-            pass_pause(POLL_MS + wait); // the time a reply has before this pass counts it late
-        else
+        } else if (listening_) {
+            // The first pass comes when it would after the design pace's
+            // write pause and wait; a reply that is there earlier ends it.
+            next_pass_ = Clock::now() + std::chrono::milliseconds(POLL_MS + wait);
+        } else {
             os_sleep(settle_delay); // nothing will say the radio is ready
+            next_pass_ = Clock::now();
+        }
         ++send_count_;
         send_now_ = false;
         resend_flag = 0;
@@ -240,26 +258,11 @@ private:
         write_queue_count = int32_t(device->transmit_queue_count());
     }
 
-    // The pause between two passes: at the design pace a fixed sleep, at the
-    // fast pace until the reader has put bytes in the ring, at most `ms`. A
-    // pass that finds no new bytes has always waited the whole time, so a
-    // silent radio is given up after as long at either pace.
-    void pass_pause(int32_t ms)
-    {
-        if (!fast_) {
-            os_sleep(uint32_t(ms));
-            return;
-        }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            link_.arrived.reset();
-            if (read_ptr != write_ptr) return;
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return;
-            link_.arrived.wait(int32_t(left.count()));
-        }
-    }
-
+    // One pass over the ring. At the design pace it takes what the reader
+    // left there; at the fast pace it also takes the bytes that come until
+    // the pass's time (next_pass_), ending at once with a whole reply. A
+    // pass that found no bytes counts towards a resend either way, so a
+    // silent or slow radio meets the same time-outs at both paces.
     bool receive_step()
     {
         bool done = false;
@@ -267,16 +270,33 @@ private:
             os_yield();
             ++poll_count_;
         }
-        if (read_ptr != write_ptr) {
-            poll_count_ = 0;
-            while (!done && read_ptr != write_ptr) {
-                int r = read_ptr;
-                uint8_t b = circ_buff[r];
-                read_ptr = ring_next(r);
-                done = take_byte(b);
+        bool seen = take_ring(done);
+        while (fast_ && listening_ && !done) {
+            link_.arrived.reset();
+            if (take_ring(done)) {
+                seen = true;
+                continue;
             }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_pass_ - Clock::now());
+            if (left.count() <= 0) break;
+            link_.arrived.wait(int32_t(left.count()));
         }
+        if (seen) poll_count_ = 0;
         return done || !listening_;
+    }
+
+    // Takes the bytes in the ring until one completes the request (`done`);
+    // true when there were any.
+    bool take_ring(bool& done)
+    {
+        if (read_ptr == write_ptr) return false;
+        while (!done && read_ptr != write_ptr) {
+            int r = read_ptr;
+            uint8_t b = circ_buff[r];
+            read_ptr = ring_next(r);
+            done = take_byte(b);
+        }
+        return true;
     }
 
     // Feeds one byte to the packet reader; true when it completes the request.
@@ -350,7 +370,8 @@ private:
     Link& link_;
     serial_request& r_;
     bool sending_, listening_, send_now_;
-    const bool fast_; // PACE_FAST: wake on bytes, drain instead of fixed pauses
+    const bool fast_;             // PACE_FAST: wake on bytes, drain instead of fixed pauses
+    Clock::time_point next_pass_; // fast pace: when the pass after the current one is due
     bool gave_up_ = false;
     int send_count_ = 0;
     int poll_count_ = 0;

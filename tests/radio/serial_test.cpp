@@ -136,6 +136,38 @@ TEST_F(SerialLink, SilentRadioGetsFourSendsThenTheMessage)
     EXPECT_FALSE(radio_return_data.flags & RR_FREQ);
 }
 
+// Bytes that never make a whole reply: every send still waits its full
+// silent passes once they stop (the reader's wake-up for them is not taken
+// for new bytes later).
+TEST_F(SerialLink, PartialReplyThenSilenceTakesAsLongAsSilence)
+{
+    ASSERT_TRUE(open_port());
+    keep_wait(20);
+    std::vector<PtyPeer::Step> partial(4, {"part of a reply", "F?\n", "F=14"});
+    peer.play(partial);
+    auto t0 = Clock::now();
+    ask("F?\n");
+    long elapsed = ms_since(t0);
+    EXPECT_EQ(peer.finish(), no_errors);
+    EXPECT_GE(elapsed, 4 * (32 + 20) + 13 * 32);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Radio Not Responding...."});
+    EXPECT_FALSE(radio_return_data.flags & RR_FREQ);
+}
+
+// A command nothing answers: the design pace pauses 32 ms and its wait; the
+// fast pace gives the radio the slot's settle time.
+TEST_F(SerialLink, UnansweredCommandPausesForTheRadio)
+{
+    ASSERT_TRUE(open_port());
+    keep_wait(20);
+    settle_delay = 70;
+    auto t0 = Clock::now();
+    request(SREQ_SEND, "T=1\n", 0);
+    EXPECT_GE(ms_since(t0), link_pace == PACE_FAST ? 70 : 32 + 20);
+    EXPECT_EQ(peer.receive_until_quiet(50), "T=1\n");
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(SerialLink, ErrorReplyIsAnsweredBySendingAgain)
 {
     ASSERT_TRUE(open_port());

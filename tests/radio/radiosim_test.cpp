@@ -196,8 +196,10 @@ TEST_F(RadioSimTest, PacedLineCarriesTheSameBytesNoFasterThanTheWire)
         const size_t wire_bytes = s.expect.size();
         EXPECT_GE(took.count(), double(wire_bytes) * 8.33 + 150) << s.name;
     }
+    // Commands and answers crossed the line; the echoes went with the commands.
     sim.command("span");
-    EXPECT_TRUE(sim.wait_for_line("span "));
+    EXPECT_TRUE(sim.wait_for_line("span 1:"));
+    EXPECT_TRUE(sim.wait_for_line(", 44 bytes"));
 }
 
 TEST_F(RadioSimTest, PreloadLinkAndKnob)

@@ -78,6 +78,7 @@ struct line_ends {
     bool wire;     // --wire-pace: bytes take their time at the terminal's speed
     bool bus_echo; // paced CI-V: every byte is repeated on the line as it passes
     wire_line line;
+    long spans = 0; // "span" lines printed
 };
 
 // One line of standard input; false for "quit".
@@ -89,8 +90,9 @@ bool stdin_command(const std::string& line, sim_radio& radio, line_ends& ends)
     if (std::strcmp(word, "tune") == 0 && arg[0] != '\0') {
         ends.line.from_radio(radio.tune(uint64_t(str_to_freq(arg)) * 10), wire_line::clock::now());
     } else if (std::strcmp(word, "span") == 0) {
-        const std::chrono::duration<double, std::milli> span = ends.line.take_span();
-        std::printf("span %.3f ms\n", span.count());
+        long bytes;
+        const std::chrono::duration<double, std::milli> span = ends.line.take_span(bytes);
+        std::printf("span %ld: %.3f ms, %ld bytes\n", ++ends.spans, span.count(), bytes);
     } else {
         std::fprintf(stderr, "kestravo-radiosim: commands are \"tune MHZ\", \"span\" and \"quit\"\n");
     }
@@ -219,7 +221,8 @@ int main(int argc, char** argv)
     // themselves, not as a whole frame after them.
     sim_options radio_options = options;
     const bool civ = options.protocol == sim_protocol::icom || options.protocol == sim_protocol::optoscan;
-    if (ends.line.paced() && civ && options.echo && !options.silent) {
+    const bool paced = options.wire_pace || options.answer_delay_ms > 0;
+    if (paced && civ && options.echo && !options.silent) {
         ends.bus_echo = true;
         radio_options.echo = false;
     }

@@ -36,8 +36,8 @@ first line of its output, then what happens to the radio.
 
 Lines on standard input: "tune MHZ" retunes the radio as its knob would (a
 CI-V radio reports the new frequency on the bus); "span" prints the time from
-the first byte on the line to the last since the previous "span"; "quit" ends
-the simulator.
+the first byte on the line to the last, and their number, since the previous
+"span" ("span 3: 35.2 ms, 31 bytes" for the third); "quit" ends the simulator.
 )";
 
 bool to_long(const char* text, int base, long low, long high, long& out)

@@ -63,12 +63,15 @@ void wire_line::note(clock::time_point start, clock::time_point end)
     if (!spanning_) {
         spanning_ = true;
         span_start_ = start;
+        span_bytes_ = 0;
     }
     span_end_ = std::max(span_end_, end);
+    ++span_bytes_;
 }
 
-wire_line::clock::duration wire_line::take_span()
+wire_line::clock::duration wire_line::take_span(long& bytes)
 {
+    bytes = spanning_ ? span_bytes_ : 0;
     if (!spanning_) return clock::duration{0};
     spanning_ = false;
     return span_end_ - span_start_;

@@ -16,9 +16,6 @@ public:
 
     void set_byte_time(clock::duration t) { byte_time_ = t; }
     void set_answer_delay(clock::duration t) { answer_delay_ = t; }
-    clock::duration byte_time() const { return byte_time_; }
-    // True when bytes do not cross at once.
-    bool paced() const { return byte_time_.count() > 0 || answer_delay_.count() > 0; }
 
     // Bytes the program wrote, seen at `now`: each reaches the radio one byte
     // time after the one before it.
@@ -38,8 +35,10 @@ public:
     clock::time_point next_due() const;
 
     // The time the line carried bytes, from the program's first byte's start
-    // to the last byte delivered, since the previous call (0 for none).
-    clock::duration take_span();
+    // to the last byte delivered, since the previous call (0 for none), and
+    // how many bytes crossed meanwhile (an echo is not counted: it crosses
+    // together with the byte itself).
+    clock::duration take_span(long& bytes);
 
 private:
     struct timed_byte {
@@ -53,6 +52,7 @@ private:
     clock::time_point in_clock_{}, out_clock_{};
     bool spanning_ = false;
     clock::time_point span_start_{}, span_end_{};
+    long span_bytes_ = 0;
 };
 
 // The time one character takes on a terminal's line: start bit, data bits,

@@ -284,5 +284,6 @@ void aor3000_get_vfo_freq()
 void aor3000_set_vfo_freq()
 {
     const std::string tune = aor3000_tune_command(vfo_freq, vfo_mode, vfo_ant);
-    request(tune, ack ? RR_ACK : 0, 0);
+    // The radio ends every answer with its prompt, also when nothing waits for it.
+    request(tune, ack ? RR_ACK : EXPECT_ANSWER, 0);
 }

@@ -172,8 +172,9 @@ void serve_open(Link& link, serial_request& r)
 class Exchange {
 public:
     Exchange(Link& link, serial_request& r)
-        : link_(link), r_(r), sending_(r.kind == SREQ_SEND), listening_(r.kind == SREQ_LISTEN || r.expect != 0),
-          send_now_(sending_), fast_(link_pace == PACE_FAST)
+        : link_(link), r_(r), fast_(link_pace == PACE_FAST), answer_only_(r.expect == EXPECT_ANSWER),
+          expect_(answer_only_ ? 0 : r.expect), sending_(r.kind == SREQ_SEND),
+          listening_(r.kind == SREQ_LISTEN || expect_ != 0 || (answer_only_ && fast_)), send_now_(sending_)
     {}
 
     void run()
@@ -182,7 +183,7 @@ public:
         while (sending_ || listening_) {
             if (sending_ && send_now_) send_step();
             bool done = receive_step();
-            if (r_.kind == SREQ_LISTEN && poll_count_ != 0) done = true;
+            if ((r_.kind == SREQ_LISTEN || answer_only_) && poll_count_ != 0) done = true;
             if (done && !gave_up_ && transmit_queue_stuck()) done = false;
             if (com_handle == 0) done = true;
             if (done) {
@@ -271,18 +272,45 @@ private:
             ++poll_count_;
         }
         bool seen = take_ring(done);
-        while (fast_ && listening_ && !done) {
-            link_.arrived.reset();
-            if (take_ring(done)) {
-                seen = true;
-                continue;
-            }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_pass_ - Clock::now());
-            if (left.count() <= 0) break;
-            link_.arrived.wait(int32_t(left.count()));
+        while (fast_ && listening_ && !done && wait_for_bytes(next_pass_)) {
+            take_ring(done);
+            seen = true;
         }
         if (seen) poll_count_ = 0;
+        if (done && fast_ && r_.kind == SREQ_SEND && (answer_only_ || answers_in_lines())) drop_rest_of_answer();
         return done || !listening_;
+    }
+
+    // Fast pace: true once the ring holds bytes, false at `until` without.
+    bool wait_for_bytes(Clock::time_point until)
+    {
+        for (;;) {
+            link_.arrived.reset();
+            if (read_ptr != write_ptr) return true;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            if (left.count() <= 0) return false;
+            link_.arrived.wait(int32_t(left.count()));
+        }
+    }
+
+    // The AR8000 and AR2500 end their answers with a carriage return and a
+    // line feed, which their packet readers take as two replies.
+    static bool answers_in_lines()
+    {
+        const int protocol = selected_protocol();
+        return protocol == PROT_AOR8000 || protocol == PROT_AOR2500;
+    }
+
+    // The rest of an answer whose first reply ended the request: the bytes
+    // that follow each other closely (three characters' time at the slot's
+    // baud rate, at least 3 ms) are dropped, as the next command's send
+    // drops unread input at the design pace; otherwise they would arrive
+    // during the next request and could end it.
+    void drop_rest_of_answer()
+    {
+        const int baud = baud_rates[baud_index(radio_select)];
+        const auto gap = std::chrono::milliseconds(std::max(3, 30000 / baud));
+        while (wait_for_bytes(Clock::now() + gap)) read_ptr = int32_t(write_ptr);
     }
 
     // Takes the bytes in the ring until one completes the request (`done`);
@@ -311,8 +339,8 @@ private:
         packetndx = ndx;
         if (read_radio_routines[selected_protocol()]() == 0) return false;
         packetndx = -1;
-        bool complete = r_.kind == SREQ_LISTEN || r_.expect == 0 ||
-                        ((radio_return_data.flags & r_.expect) != 0 && resend_flag == 0);
+        bool complete =
+            r_.kind == SREQ_LISTEN || expect_ == 0 || ((radio_return_data.flags & expect_) != 0 && resend_flag == 0);
         if (complete && comm_lost == 1) {
             display_message("Radio Link Re-established");
             comm_lost = 0;
@@ -361,7 +389,7 @@ private:
 
     void finish()
     {
-        uint8_t expect = r_.expect;
+        uint8_t expect = expect_;
         data_processed.reset();
         r_.done.post(); // the request belongs to the caller again
         if (expect != 0) data_processed.wait(DATA_PROCESSED_MS);
@@ -369,8 +397,10 @@ private:
 
     Link& link_;
     serial_request& r_;
+    const bool fast_;        // PACE_FAST: wake on bytes, drain instead of fixed pauses
+    const bool answer_only_; // EXPECT_ANSWER: the answer is taken, not awaited
+    const uint8_t expect_;   // RR_* bits awaited
     bool sending_, listening_, send_now_;
-    const bool fast_;             // PACE_FAST: wake on bytes, drain instead of fixed pauses
     Clock::time_point next_pass_; // fast pace: when the pass after the current one is due
     bool gave_up_ = false;
     int send_count_ = 0;

@@ -168,6 +168,22 @@ TEST_F(SerialLink, UnansweredCommandPausesForTheRadio)
     EXPECT_TRUE(messages().empty());
 }
 
+// The answer to a setting nothing waits for is taken off the line before the
+// next request, which it would otherwise end with the default answer that
+// request starts from (as a signal check starts from the line level).
+TEST_F(SerialLink, AnswerOfASettingDoesNotEndTheNextRequest)
+{
+    ASSERT_TRUE(open_port());
+    peer.play({{"setting", "T=1\n", "OK\n", 20}, {"query", "F?\n", "F=14652000\n", 20}});
+    request(SREQ_SEND, "T=1\n", EXPECT_ANSWER);
+    radio_return_data.flags = RR_FREQ;
+    radio_return_data.freq = 1;
+    request(SREQ_SEND, "F?\n", RR_FREQ);
+    EXPECT_EQ(peer.finish(), no_errors);
+    EXPECT_EQ(radio_return_data.freq, 14652000u);
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(SerialLink, ErrorReplyIsAnsweredBySendingAgain)
 {
     ASSERT_TRUE(open_port());

@@ -17,7 +17,11 @@
 
 namespace {
 
-char work_dir[] = "/tmp/kestravo-fuzz-XXXXXX";
+// A private directory on a memory file system where there is one, so that
+// writing and reading an input's files costs no disk.
+char shm_work_dir[] = "/dev/shm/kestravo-fuzz-XXXXXX";
+char tmp_work_dir[] = "/tmp/kestravo-fuzz-XXXXXX";
+const char* work_dir = nullptr;
 
 int start_dir = -1; // the directory the run started in; corpus paths are relative to it
 
@@ -41,9 +45,31 @@ public:
     }
 };
 
+// Zeroes a table in one go; Shared<T> has the plain T's representation.
+template <typename T>
+void zero_table(T* table)
+{
+    std::memset(static_cast<void*>(table), 0, sizeof(T) * CHANNEL_COUNT);
+}
+
+// Empties the tables, banks and settings an input may have filled. Each
+// input pays for this twice, so it is kept cheap: the tables were made once
+// at start and are zeroed in place, and only descriptions that exist are
+// given back to the store.
 void clear_tables()
 {
-    init_scan_data(CHANNEL_COUNT);
+    for (int ch = 0; ch < CHANNEL_COUNT; ++ch)
+        if (static_cast<char*>(service[ch]) != nullptr) svc_free(service[ch]);
+    zero_table(frequency);
+    zero_table(modulation);
+    zero_table(time_stamp);
+    zero_table(count);
+    zero_table(duration);
+    zero_table(strength);
+    zero_table(c_flags);
+    zero_table(plon);
+    zero_table(ploff1);
+    zero_table(ploff2);
     init_state_values();
     for (int b = 0; b < BANK_COUNT; ++b) {
         scanlog[b].enabled = scanlog[b].first = scanlog[b].last = 0;
@@ -106,8 +132,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     keep_artifacts_here(argc, argv);
     if (!svc_heap_create()) std::abort();
+    init_scan_data(CHANNEL_COUNT); // made once; cleared in place per input
     start_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (start_dir < 0 || !mkdtemp(work_dir)) std::abort();
+    work_dir = mkdtemp(shm_work_dir) ? shm_work_dir : mkdtemp(tmp_work_dir);
+    if (start_dir < 0 || !work_dir) std::abort();
     std::atexit(remove_work_dir);
     return 0;
 }

@@ -3,6 +3,10 @@
 KESTRAVO_PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
 qt6-base-dev libgl-dev python3 python3-dbf shapelib libhamlib-utils"
 
+# Packaging: dpkg-shlibdeps, the icon's pictures, and the checks of the desktop
+# entry, the AppStream metadata and the manual pages.
+KESTRAVO_PACKAGES="$KESTRAVO_PACKAGES dpkg-dev fakeroot librsvg2-bin desktop-file-utils appstream groff-base"
+
 install_missing_packages() {
     local missing=()
     for p in $KESTRAVO_PACKAGES "$@"; do

@@ -7,9 +7,14 @@
 #include "core/state.h"
 #include "core/window_port.h"
 #include "os/profile_store.h"
+#include "radio/aor2500.h"
+#include "radio/aor3000.h"
+#include "radio/aor8000.h"
+#include "radio/kenwood.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +31,7 @@ namespace {
 constexpr int EXIT_PORT = 1;      // the port cannot be opened
 constexpr int EXIT_USAGE = 2;     // the command line is wrong
 constexpr int EXIT_NO_ANSWER = 3; // the radio does not answer
+constexpr int EXIT_REFUSED = 4;   // the radio answered but refused, or did something else
 
 const char* const usage_text = "Usage: kestravo-radio [RADIO] ACTION\n"
                                "\n"
@@ -56,8 +62,14 @@ const char* const usage_text = "Usage: kestravo-radio [RADIO] ACTION\n"
                                "those of the radio. The variables KESTRAVO_COM1 to KESTRAVO_COM4 name the\n"
                                "devices of the profile's ports 1 to 4.\n"
                                "\n"
+                               "A result is printed only when the radio confirmed it. Radios that do not\n"
+                               "acknowledge a command (Kenwood and AR8000 tuning; Kenwood, AR8000 and AR2500\n"
+                               "memory writes; ICOM, OptoScan and AR3000 tuning with acknowledgement off) are\n"
+                               "read back afterwards; signal first reads the VFO, so a silent radio fails.\n"
+                               "\n"
                                "Exit status: 0 done, 1 the port cannot be opened, 2 wrong command line,\n"
-                               "3 the radio does not answer.\n";
+                               "3 the radio does not answer, 4 the radio answered but refused the command\n"
+                               "(or read back something else).\n";
 
 struct Options {
     std::string profile;
@@ -178,14 +190,33 @@ uint8_t parse_mode(const std::string& text)
     return uint8_t(mode);
 }
 
+// The last memory channel the protocol can name.
+int protocol_last_channel(int protocol)
+{
+    switch (protocol) {
+    case PROT_KENWOOD:
+        return KENWOOD_CHANNEL_MAX;
+    case PROT_AOR8000:
+        return AOR8000_CHANNEL_MAX;
+    case PROT_AOR3000:
+        return AOR3000_CHANNEL_MAX;
+    case PROT_AOR2500:
+        return AOR2500_CHANNEL_MAX;
+    default:
+        return CHANNEL_COUNT - 1;
+    }
+}
+
 int parse_channel(const std::string& text)
 {
+    int s = radio_select;
+    if (selected_protocol() == PROT_OPTOSCAN) throw UsageError{"the OptoScan has no memory channels"};
     if (!all_digits(text, 4)) throw UsageError{"\"" + text + "\" is not a channel number"};
     int ch = std::stoi(text);
-    int s = radio_select;
-    if (ch < radio_origin[s] || ch > radio_chan[s])
+    const int last = std::min(int(radio_chan[s]), protocol_last_channel(selected_protocol()));
+    if (ch < radio_origin[s] || ch > last)
         throw UsageError{"channel " + text + " is not one of the radio's channels " +
-                         std::to_string(int(radio_origin[s])) + " to " + std::to_string(int(radio_chan[s]))};
+                         std::to_string(int(radio_origin[s])) + " to " + std::to_string(last)};
     return ch;
 }
 
@@ -310,12 +341,52 @@ bool reported(uint8_t flag)
 
 int print_or_fail(bool answered, const std::string& text, const char* what)
 {
+    if (comm_refused) {
+        std::fprintf(stderr, "kestravo-radio: the radio refused the command (%s)\n", what);
+        return EXIT_REFUSED;
+    }
     if (!answered) {
         std::fprintf(stderr, "kestravo-radio: the radio does not answer (%s)\n", what);
         return EXIT_NO_ANSWER;
     }
     std::printf("%s\n", text.c_str());
     return 0;
+}
+
+// The radio's value read back after a command it does not acknowledge: the
+// exit status, 0 when it holds the frequency sent; `text` is what was sent.
+int check_read_back(bool answered, uint32_t sent, const std::string& text, const char* what)
+{
+    if (comm_refused || !answered) return print_or_fail(answered, text, what);
+    if (vfo_freq != sent) {
+        std::fprintf(stderr, "kestravo-radio: the radio reads back %s, not %s (%s)\n", freq_text(vfo_freq).c_str(),
+                     freq_text(sent).c_str(), what);
+        return EXIT_REFUSED;
+    }
+    return print_or_fail(true, text, what);
+}
+
+// Tuning that the radio does not acknowledge.
+bool tuning_unacknowledged()
+{
+    switch (selected_protocol()) {
+    case PROT_KENWOOD:
+    case PROT_AOR8000:
+        return true;
+    case PROT_ICOM:
+    case PROT_OPTOSCAN:
+    case PROT_AOR3000:
+        return ack == 0;
+    default:
+        return false;
+    }
+}
+
+// Memory writes that the radio does not acknowledge.
+bool store_unacknowledged()
+{
+    int p = selected_protocol();
+    return p == PROT_KENWOOD || p == PROT_AOR8000 || p == PROT_AOR2500;
 }
 
 void listen(double seconds)
@@ -343,6 +414,7 @@ void put_in_table(const Action& a)
 
 int run_action(const Action& a)
 {
+    comm_refused = 0;
     switch (a.kind) {
     case Action::GetFreq:
         get_vfo_freq();
@@ -351,7 +423,13 @@ int run_action(const Action& a)
         vfo_freq = a.freq;
         vfo_mode = a.mode;
         set_vfo_freq();
-        return print_or_fail(comm_lost == 0, vfo_text(), "tuning");
+        if (comm_refused || comm_lost || !tuning_unacknowledged())
+            return print_or_fail(comm_lost == 0, vfo_text(), "tuning");
+        {
+            const std::string tuned = vfo_text();
+            get_vfo_freq();
+            return check_read_back(reported(RR_FREQ), a.freq, tuned, "tuning");
+        }
     case Action::ReadMem:
         memory_channel = a.channel;
         get_mem_info();
@@ -363,8 +441,18 @@ int run_action(const Action& a)
         vfo_ant = 0;
         put_in_table(a);
         store_memory();
-        return print_or_fail(comm_lost == 0, channel_text(a.channel), "store");
+        if (comm_refused || comm_lost || !store_unacknowledged())
+            return print_or_fail(comm_lost == 0, channel_text(a.channel), "store");
+        {
+            const std::string stored = channel_text(a.channel);
+            get_mem_info();
+            return check_read_back(reported(RR_FREQ), a.freq, stored, "store");
+        }
     case Action::Signal:
+        // The level may come from the carrier-detect line alone: the VFO is
+        // read first so that a silent radio does not pass for a quiet one.
+        get_vfo_freq();
+        if (comm_refused || !reported(RR_FREQ)) return print_or_fail(reported(RR_FREQ), "", "signal");
         signal_check();
         return print_or_fail(comm_lost == 0, std::to_string(int(signal_strength)), "signal");
     case Action::Listen:

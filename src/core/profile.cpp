@@ -4,6 +4,7 @@
 #include "os/profile_store.h"
 #include "os/serial_device.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -134,10 +135,26 @@ void correct_ranges()
 
 } // namespace
 
+namespace {
+
+// Why the profile could not be used, from errno, on standard error: the
+// windows may not exist yet (start) or any more (end).
+void report_profile(const char* what)
+{
+    const int why = errno;
+    std::fprintf(stderr, "%s: the profile %s %s: %s\n", program_invocation_short_name, ini_filename.c_str(), what,
+                 why == EINVAL ? "not a regular file" : std::strerror(why));
+}
+
+} // namespace
+
 int init_read()
 {
     ProfileStore store;
-    if (!store.open(ini_filename)) return 1;
+    if (!store.open(ini_filename)) {
+        report_profile("cannot be read; the settings start from their defaults");
+        return 1;
+    }
     for (const profile_entry& e : globalv)
         if (e.key[0]) read_entry(store, e);
     correct_ranges();
@@ -147,9 +164,13 @@ int init_read()
 int init_write()
 {
     ProfileStore store;
-    // Keys this program does not know survive in the file; an unreadable
-    // old file is simply replaced.
-    store.open(ini_filename);
+    // Keys this program does not know survive in the file. A file that
+    // cannot be read (or is no regular file) is not written: the settings
+    // the user keeps in it would be lost.
+    if (!store.open(ini_filename)) {
+        report_profile("cannot be read and is left as it is; the settings are not saved");
+        return 1;
+    }
     for (const profile_entry& e : globalv) {
         if (!e.key[0]) continue;
         if (e.length >= PROFILE_TEXT_MIN)
@@ -159,5 +180,8 @@ int init_write()
         else
             store.write_data(PROFILE_APP, e.key, e.data, size_t(e.length));
     }
-    return store.close() ? 0 : 1;
+    if (store.close()) return 0;
+    report_profile(errno == EACCES ? "is read-only and is left as it is; the settings are not saved"
+                                   : "cannot be written; the old file is kept");
+    return 1;
 }

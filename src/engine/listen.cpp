@@ -58,6 +58,8 @@ void listen_to_channel(int ch)
 void mirror_radio_channel(int ch)
 {
     get_mem_info();
+    // A channel the radio did not report (refused, or no answer) is left as it is.
+    if (!(radio_return_data.flags & RR_FREQ)) return;
     if (!in_table(ch) || frequency[ch] == vfo_freq) return;
     clear_one(ch);
     frequency[ch] = vfo_freq;

@@ -1,3 +1,21 @@
 #include "engine/modes.h"
 
-const mode_routine mode_routines[5] = {manual_mode, scan_mode, search_mode, load_mode, set_mode};
+#include "radio/radio.h"
+
+namespace {
+
+// A mode thread's first request must not reach the port before the radio's
+// start has sent its own commands (an OptoScan refuses commands before its
+// remote mode is on).
+template <mode_routine mode>
+void after_radio_start()
+{
+    wait_radio_started();
+    mode();
+}
+
+} // namespace
+
+const mode_routine mode_routines[5] = {after_radio_start<manual_mode>, after_radio_start<scan_mode>,
+                                       after_radio_start<search_mode>, after_radio_start<load_mode>,
+                                       after_radio_start<set_mode>};

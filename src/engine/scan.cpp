@@ -107,6 +107,22 @@ int scan_channel_valid_in_banks()
     return moved;
 }
 
+// The next channel in the scan's direction. Without banks the range is a
+// ring: below its lowest channel comes scan_top and above scan_top the
+// lowest, so that a step is never taken back by scan_channel_valid's reset
+// to the lowest channel. With banks, leaving the bank's range ends the bank.
+void step_channel()
+{
+    int ch = memory_channel + step_of(direction);
+    if (!bankmode) {
+        if (ch < minmemory)
+            ch = scan_top();
+        else if (ch > scan_top())
+            ch = minmemory;
+    }
+    memory_channel = ch;
+}
+
 struct scan_run {
     // What a priority visit interrupted.
     uint8_t saved_signal = 0;
@@ -202,6 +218,7 @@ void end_priority_visit(const scan_run& run)
 bool scan_step(scan_run& run)
 {
     scan_suspend.wait();
+    if (die_flag[MODE_SCAN]) return false; // stopped while paused
     if (!choose_channel()) {
         post_main(UM_NO_VALID_CHANNELS);
         os_sleep(10);
@@ -217,7 +234,7 @@ bool scan_step(scan_run& run)
         if (prior_flag)
             end_priority_visit(run);
         else
-            memory_channel = memory_channel + step_of(direction);
+            step_channel();
     }
     os_yield();
     return true;

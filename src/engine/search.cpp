@@ -82,6 +82,7 @@ struct search_run {
 bool search_step(search_run& run)
 {
     scan_suspend.wait();
+    if (die_flag[MODE_SEARCH]) return false; // stopped while paused
     if (bankmode && !search_choose_bank(run.bank_changed)) {
         post_main(UM_NO_VALID_SEARCH_BANKS);
         os_sleep(100);

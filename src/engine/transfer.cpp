@@ -59,12 +59,12 @@ void load_mode()
         post_main(UM_SHOW_TABLES);
         post_main(UM_SHOW_VFO);
         os_sleep(LOAD_CHANNEL_PAUSE_MS);
+        scan_suspend.wait(); // a stop may come while paused here
         if (die_flag[MODE_LOAD]) {
             window_port().post(Window::Spectrum, UM_SPECTRUM_REDRAW);
             display_message("Load all canceled.");
             return;
         }
-        scan_suspend.wait();
     }
     memory_channel = kept;
     post_main(UM_SHOW_MEMORY);
@@ -82,15 +82,17 @@ void set_mode()
     const uint8_t kept_mode = vfo_mode;
     int ch = radio_memory_min;
     for (; ch <= radio_memory_max; ++ch) {
-        memory_channel = ch;
         scan_suspend.wait();
+        if (die_flag[MODE_SET]) break; // stopped while paused: nothing more is written
+        memory_channel = ch;
         post_main(UM_SHOW_MEMORY);
         store_channel(ch);
         os_yield();
-        if (die_flag[MODE_SET]) {
-            display_message("Set all canceled.");
-            return;
-        }
+        if (die_flag[MODE_SET]) break;
+    }
+    if (die_flag[MODE_SET]) {
+        display_message("Set all canceled.");
+        return;
     }
     memory_channel = ch;
     vfo_freq = kept_freq;
@@ -114,6 +116,7 @@ void manual_mode()
     os_sleep(manual_timing.shown);
     while (!die_flag[MODE_MANUAL]) {
         scan_suspend.wait();
+        if (die_flag[MODE_MANUAL]) break; // stopped while paused
         unsolicited(1);
         signal_check();
         os_sleep(manual_timing.poll);

@@ -1,6 +1,7 @@
 #include "files/dbase_table.h"
 
 #include "core/freqtext.h"
+#include "os/atomic_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,7 +76,8 @@ std::string_view field_description(const char* field, size_t length)
 
 bool dbase_table::open(const char* path)
 {
-    file_.reset(std::fopen(path, "rb"));
+    // A pipe would hold the database thread for ever: regular files only.
+    file_.reset(open_regular_file(path));
     return file_ != nullptr;
 }
 

@@ -27,6 +27,7 @@ constexpr int READ_CHAIN_DEPTH = 6; // CHAIN nested deeper than CHAIN_MAX
 constexpr int WRITE_OK = 0;
 constexpr int WRITE_OLD_UNREADABLE = 1; // the old file's lines could not be copied
 constexpr int WRITE_FAILED = 12;        // the new file could not be written or put in place
+constexpr int WRITE_READ_ONLY = 13;     // the file is read-only: it is left as it is
 
 constexpr int LINE_PIECE_MAX = 244; // characters per line piece the reader handles
 constexpr int CHAIN_MAX = 3;        // chained files open at once below the top file

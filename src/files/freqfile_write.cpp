@@ -2,6 +2,7 @@
 // replaced by the current data, then the records it lacked appended.
 #include "core/freqtext.h"
 #include "core/state.h"
+#include "core/window_port.h"
 #include "files/freqfile.h"
 #include "files/freqfile_lines.h"
 #include "os/atomic_file.h"
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -27,18 +29,23 @@ std::string line_safe(std::string text)
 }
 
 // Channels without a frequency count as written, so they are never appended.
-void prepare_marks()
+// Returns the number of channels with a frequency.
+int prepare_marks()
 {
+    int used = 0;
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
-        if (frequency[ch] == 0)
+        if (frequency[ch] == 0) {
             c_flags[ch] |= CF_WRITTEN;
-        else
+        } else {
             c_flags[ch] &= uint8_t(~CF_WRITTEN);
+            ++used;
+        }
     }
     for (int b = 0; b < BANK_COUNT; ++b) {
         scanlog[b].written = 0;
         searchlog[b].written = 0;
     }
+    return used;
 }
 
 // The number a record line names; -1 (written as nothing) when out of range.
@@ -133,9 +140,10 @@ int write2(std::string& out, int bank)
 
 int freqfile_text(std::FILE* old, std::string& out)
 {
-    prepare_marks();
+    const int used = prepare_marks();
     out.clear();
-    out.reserve(size_t(CHANNEL_COUNT) * 200); // a full table, without copies while it grows
+    // Room for the channels there are, without copies while the text grows.
+    out.reserve(size_t(used) * 200 + 4096);
     if (old && copy_old(old, out) != WRITE_OK) return WRITE_OLD_UNREADABLE;
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch)
         if (!(c_flags[ch] & CF_WRITTEN)) write0(out, ch);
@@ -157,7 +165,11 @@ int writefile(const char* name)
     int result = freqfile_text(old, text);
     if (old) std::fclose(old);
     if (result != WRITE_OK) return result;
-    if (!write_file_atomically(name, text)) return WRITE_FAILED;
+    if (!write_file_atomically(name, text)) {
+        if (errno != EACCES) return WRITE_FAILED;
+        display_message(std::string("File ") + name + " is read-only: not saved");
+        return WRITE_READ_ONLY;
+    }
     data_changed = 0;
     return WRITE_OK;
 }

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sys/stat.h>
 
 namespace {
@@ -84,13 +83,12 @@ std::optional<std::string> unhex(const std::string& s)
     return out;
 }
 
-bool read_line(std::istream& in, std::string& line)
+bool read_line(std::FILE* in, std::string& line)
 {
     line.clear();
-    if (!in) return false;
     int c;
     bool any = false;
-    while ((c = in.get()) != EOF) {
+    while ((c = std::getc(in)) != EOF) {
         any = true;
         if (c == '\n') break;
         if (line.size() < MAX_LINE) line += char(c);
@@ -105,11 +103,10 @@ bool ProfileStore::open(const std::string& path)
 {
     path_ = path;
     values_.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        struct stat st;
-        return stat(path.c_str(), &st) != 0 && errno == ENOENT;
-    }
+    // Only a regular file: a pipe would block the start for ever and a
+    // device might never end.
+    std::FILE* in = open_regular_file(path);
+    if (!in) return errno == ENOENT;
     std::string app, line;
     while (read_line(in, line)) {
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
@@ -129,7 +126,9 @@ bool ProfileStore::open(const std::string& path)
             if (bytes) values_[{app, *key}] = Value{false, *bytes};
         }
     }
-    return true;
+    const bool read_whole = !std::ferror(in);
+    std::fclose(in);
+    return read_whole;
 }
 
 bool ProfileStore::close()

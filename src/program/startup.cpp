@@ -9,6 +9,7 @@
 #include "files/dbase.h"
 #include "files/freqfile.h"
 #include "os/profile_store.h"
+#include "os/state_dir.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
 
@@ -59,12 +60,17 @@ void init_pgm(const std::string& profile_path)
     keep_wait(32);
     comm_lost = 0;
 
-    // An empty marker file, as every start has made one.
-    if (FILE* debug = std::fopen("debug.dat", "w")) std::fclose(debug);
+    // An empty marker file, as every start has made one, among the run-time
+    // files rather than in whatever folder the program was started from.
+    if (make_state_dir())
+        if (FILE* debug = std::fopen(state_path("debug.dat").c_str(), "w")) std::fclose(debug);
 
     std::snprintf(filedlg.name, FILE_NAME_LEN, "%s", "kestravo.frq");
     std::snprintf(dbfiledlg.name, FILE_NAME_LEN, "%s", "freqlist.dbf");
-    std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", "kestravo.log");
+    // The activity log goes beside it unless the profile names another file.
+    // A path too long for the name is not cut short into another file.
+    const std::string log_path = state_path("kestravo.log");
+    std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", log_path.size() < FILE_NAME_LEN ? log_path.c_str() : "");
 
     init_scan_data(CHANNEL_COUNT);
     if (!svc_heap_create()) std::exit(998);

@@ -261,6 +261,13 @@ void aor3000_get_mem()
 {
     const int channel = memory_channel;
     select_mem_chan();
+    // Without the channel's status line the radio did not go there.
+    if (!(radio_return_data.flags & RR_MODE)) {
+        radio_return_data.flags = 0;
+        if (com_handle != 0 && channel_ok(channel))
+            display_message("Channel " + std::to_string(channel) + " not selected by the radio: nothing read");
+        return;
+    }
     // Asked for an empty channel, the radio shows another one.
     if ((radio_return_data.flags & RR_CHANNEL) && radio_return_data.channel != channel) {
         radio_return_data.freq = 0;

@@ -303,6 +303,15 @@ void icom_get_vfo_freq()
 void icom_get_mem()
 {
     icom_select_mem();
+    // Without an acknowledged select the VFO would be read in the channel's
+    // place: a channel the radio refuses reads as nothing.
+    if (!(radio_return_data.flags & RR_ACK)) {
+        radio_return_data.flags = 0;
+        if (com_handle != 0)
+            display_message("Channel " + std::to_string(int(memory_channel)) +
+                            " not selected by the radio: nothing read");
+        return;
+    }
     intermediate_reply_taken();
     os_yield();
     icom_get_vfo_freq();

@@ -431,12 +431,15 @@ ThreadId start_radio_thread()
     return id;
 }
 
-int stop_radio()
+void wait_radio_started()
 {
     StartsRunning& s = starts_running();
-    {
-        std::unique_lock lock(s.m);
-        s.cv.wait(lock, [&] { return s.count == 0; });
-    }
+    std::unique_lock lock(s.m);
+    s.cv.wait(lock, [&] { return s.count == 0; });
+}
+
+int stop_radio()
+{
+    wait_radio_started();
     return stop_radio_routines[selected_protocol()]();
 }

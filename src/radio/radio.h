@@ -43,6 +43,9 @@ void start_radio();
 ThreadId start_radio_thread();
 // Waits for a start still in progress, then stops the driver; returns its result.
 int stop_radio();
+// Waits until no start of a radio is in progress, so that nothing else
+// reaches the radio before its start has.
+void wait_radio_started();
 
 // Copies the valid fields of radio_return_data into the VFO variables and
 // releases the serial thread (reply_taken).

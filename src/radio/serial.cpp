@@ -21,6 +21,7 @@ Shared<int32_t> resend_flag;
 Shared<ThreadId> serial_port_thread_id;
 Shared<int32_t> read_delay;
 Shared<int32_t> comm_lost;
+Shared<int32_t> comm_refused;
 Shared<int32_t> com_handle;
 Shared<int32_t> serial_open;
 Shared<ThreadId> serial_read_thread;
@@ -339,6 +340,7 @@ private:
         packetndx = ndx;
         if (read_radio_routines[selected_protocol()]() == 0) return false;
         packetndx = -1;
+        if (resend_flag == 1) refused_ = true;
         bool complete =
             r_.kind == SREQ_LISTEN || expect_ == 0 || ((radio_return_data.flags & expect_) != 0 && resend_flag == 0);
         if (complete && comm_lost == 1) {
@@ -381,7 +383,10 @@ private:
         listening_ = false;
         send_now_ = false;
         gave_up_ = true;
-        if (resend_flag != 1) {
+        // A radio that answered with errors is there: it refused.
+        if (refused_ || resend_flag == 1) {
+            comm_refused = 1;
+        } else {
             display_message("Radio Not Responding....");
             comm_lost = 1;
         }
@@ -403,6 +408,7 @@ private:
     bool sending_, listening_, send_now_;
     Clock::time_point next_pass_; // fast pace: when the pass after the current one is due
     bool gave_up_ = false;
+    bool refused_ = false; // an answer of this request asked for a resend
     int send_count_ = 0;
     int poll_count_ = 0;
     std::optional<std::chrono::steady_clock::time_point> held_since_;

@@ -72,6 +72,9 @@ extern Shared<int32_t> resend_flag; // the reader asks for the command again
 extern Shared<ThreadId> serial_port_thread_id;
 extern Shared<int32_t> read_delay; // the wait of the previous request: what KEEP_WAIT takes
 extern Shared<int32_t> comm_lost;  // 1 after an unanswered request
+// 1 after a request the radio answered only with errors (a refusal, not a
+// silence) until the link gave up; whoever looks at it clears it.
+extern Shared<int32_t> comm_refused;
 
 extern Shared<int32_t> com_handle;          // handle of the open port, 0 none (serial thread)
 extern Shared<int32_t> serial_open;         // 1 while the reader thread is to run

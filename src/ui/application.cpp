@@ -6,34 +6,40 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 int signal_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t terminate_requested = 0;
+
+// Seconds an orderly end may take after SIGTERM or SIGINT before the alarm's
+// default action ends the process anyway.
+constexpr unsigned END_DEADLINE_S = 10;
 
 void on_terminate(int)
 {
+    terminate_requested = 1;
+    alarm(END_DEADLINE_S);
     char c = 1;
     [[maybe_unused]] ssize_t n = write(signal_pipe[1], &c, 1);
 }
 
-// SIGTERM and SIGINT (a desktop logout, Ctrl+C in the terminal) close the
-// main window the normal way, so the profile is written as on any other end.
-void close_on_terminate_signals(MainWindow& window)
+// SIGTERM and SIGINT (a desktop logout, Ctrl+C in the terminal) end the
+// program the normal way, so the profile is written as on any other end.
+// The handlers are in place before start-up begins; a signal is taken up by
+// whichever event loop runs, the program's own or a box's, and ends every
+// loop running at that moment. One that came before the program's loop
+// started is seen by run_kestravo, which then does not start it.
+void install_terminate_handlers()
 {
-    if (pipe(signal_pipe) != 0) return;
-    auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
-        char c;
-        [[maybe_unused]] ssize_t n = read(signal_pipe[0], &c, 1);
-        notifier->setEnabled(false);
-        window.close();
-    });
+    if (pipe2(signal_pipe, O_CLOEXEC) != 0) return;
     struct sigaction sa {};
     sa.sa_handler = on_terminate;
     sigemptyset(&sa.sa_mask);
@@ -42,12 +48,32 @@ void close_on_terminate_signals(MainWindow& window)
     sigaction(SIGINT, &sa, nullptr);
 }
 
+void quit_on_terminate_signals(QCoreApplication& app)
+{
+    if (signal_pipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        char c;
+        [[maybe_unused]] ssize_t n = read(signal_pipe[0], &c, 1);
+        notifier->setEnabled(false);
+        // Every running loop ends (open boxes and dialogs included), and
+        // any loop started afterwards returns at once.
+        QCoreApplication::exit(0);
+    });
+}
+
 } // namespace
 
 int run_kestravo(int argc, char** argv)
 {
+    install_terminate_handlers();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kestravo");
+    // The installed desktop entry and icon, so the desktop shows the window
+    // under the program's own name and picture.
+    QGuiApplication::setDesktopFileName("org.kestravo.Kestravo");
+    QApplication::setWindowIcon(QIcon::fromTheme("org.kestravo.Kestravo"));
+    quit_on_terminate_signals(app);
 
     command_line cl = parse_command_line(argc, argv);
     if (!cl.error.empty()) {
@@ -61,11 +87,10 @@ int run_kestravo(int argc, char** argv)
     {
         MainWindow window;
         if (!window.isWindow()) std::exit(990);
-        close_on_terminate_signals(window);
         window.show();
         window.select_radio(radio_select);
         read_start_file(cl.frequency_file);
-        code = app.exec();
+        if (!terminate_requested) code = app.exec();
         shutdown_program();
         set_window_port(nullptr);
     }

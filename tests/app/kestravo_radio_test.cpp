@@ -85,12 +85,13 @@ TEST_F(RadioTool, SimulatedRadioActions)
 
 TEST_F(RadioTool, WrongCommandLinesExitWithTwo)
 {
-    for (const char* args : {"", "frob", "--protocol icom get-freq", "--protocol none set-freq 14x",
-                             "--protocol none set-freq 146.52 XYZ", "--protocol none set-freq 123456.5",
-                             "--protocol none read-mem", "--protocol none read-mem 10001", "--slot 9 get-freq",
-                             "--protocol none --slot 2 get-freq", "--protocol kenwood --port /dev/x --baud 1000 signal",
-                             "--protocol none listen -1", "--profile /nonexistent/KESTRAVO.INI get-freq",
-                             "--protocol none --pace slow get-freq", "--protocol none get-freq --pace"}) {
+    for (const char* args :
+         {"", "frob", "--protocol icom get-freq", "--protocol none set-freq 14x", "--protocol none set-freq 146.52 XYZ",
+          "--protocol none set-freq 123456.5", "--protocol none read-mem", "--protocol none read-mem 10001",
+          "--slot 9 get-freq", "--protocol none --slot 2 get-freq",
+          "--protocol kenwood --port /dev/x --baud 1000 signal", "--protocol none listen -1",
+          "--profile /nonexistent/KESTRAVO.INI get-freq", "--protocol optoscan --port /dev/x read-mem 1",
+          "--protocol none --pace slow get-freq", "--protocol none get-freq --pace"}) {
         Outcome r = run(args);
         EXPECT_EQ(r.rc, 2) << args;
         EXPECT_NE(r.err.find("Try kestravo-radio --help."), std::string::npos) << args;
@@ -141,4 +142,50 @@ TEST_F(RadioTool, TakesTheRadioSlotFromTheProfile)
     Outcome outside = run("--profile " + profile + " --slot 3 read-mem 21");
     EXPECT_EQ(outside.rc, 2);
     EXPECT_NE(outside.err.find("channels 0 to 20"), std::string::npos) << outside.err;
+}
+
+// A radio that refuses (ICOM NG) is not a success: the tool prints no result
+// and exits with 4.
+TEST_F(RadioTool, RefusedCommandExitsWithFourAndPrintsNothing)
+{
+    PtyPeer peer;
+    ASSERT_TRUE(peer.ok());
+    const std::string select = std::string("\xFE\xFE\x08\x00\x08\x12\xFD", 7);
+    const std::string ng = std::string("\xFE\xFE\x00\x08\xFA\xFD", 6);
+    std::vector<PtyPeer::Step> steps;
+    for (int send = 1; send <= 4; ++send) steps.push_back({"select 12", select, ng});
+    peer.play(steps);
+    Outcome r = run("--protocol icom --port " + peer.path() + " --baud 19200 --address 08 store-mem 12 146.52 FM");
+    EXPECT_EQ(peer.finish(), std::vector<std::string>{});
+    EXPECT_EQ(r.rc, 4) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
+}
+
+// Commands the radio does not acknowledge are checked by reading back: a
+// silent radio is not a success.
+TEST_F(RadioTool, UnacknowledgedCommandsOfASilentRadioFail)
+{
+    PtyPeer peer;
+    ASSERT_TRUE(peer.ok());
+    for (const char* action : {"set-freq 146.52", "store-mem 5 146.52 FM", "signal"}) {
+        for (const char* protocol : {"kenwood", "aor8000"}) {
+            std::string args =
+                std::string("--protocol ") + protocol + " --port " + peer.path() + " --baud 19200 " + action;
+            Outcome r = run(args);
+            EXPECT_EQ(r.rc, 3) << args << ": " << r.err;
+            EXPECT_EQ(r.out, "") << args;
+            peer.receive_until_quiet(20);
+        }
+    }
+}
+
+TEST_F(RadioTool, AChannelBeyondTheProtocolsRangeIsAUsageError)
+{
+    PtyPeer peer;
+    ASSERT_TRUE(peer.ok());
+    Outcome r = run("--protocol aor8000 --port " + peer.path() + " read-mem 1000");
+    EXPECT_EQ(r.rc, 2) << r.err;
+    EXPECT_NE(r.err.find("0 to 999"), std::string::npos) << r.err;
+    EXPECT_EQ(peer.receive_until_quiet(20), "");
 }

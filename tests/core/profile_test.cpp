@@ -5,10 +5,16 @@
 #include "os/serial_device.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -181,6 +187,77 @@ TEST_F(Profile, UnreadableProfileChangesNothing)
     chmod(ini_filename.c_str(), 0);
     EXPECT_EQ(init_read(), 1);
     EXPECT_EQ(scan_delay, 1000);
+}
+
+namespace {
+
+// Runs `check` as a user who cannot read what root can; its result is the
+// child's exit status (0 when every check held).
+int as_unprivileged_user(const std::function<int()>& check)
+{
+    if (geteuid() != 0) return check();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        _exit(check());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+// Runs `step` with a deadline; a FIFO that blocks it is opened from the other
+// side so that the test ends either way. False when the deadline passed.
+bool ends_in_time(const std::function<void()>& step, const std::string& fifo)
+{
+    auto done = std::async(std::launch::async, step);
+    if (done.wait_for(std::chrono::seconds(3)) == std::future_status::ready) return true;
+    for (int flags : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
+        int fd = open(fifo.c_str(), flags);
+        if (fd >= 0) close(fd);
+    }
+    done.wait();
+    return false;
+}
+
+} // namespace
+
+// The settings the user cannot read are not replaced by the defaults.
+TEST_F(Profile, UnreadableProfileIsLeftWhole)
+{
+    const std::string text = "[KESTRAVO]\n\"SDELAY\"=data:d0070000\n";
+    write_whole_file(ini_filename, text);
+    chmod(ini_filename.c_str(), 0);
+    chmod(dir.dir().c_str(), 0777);
+    int result = as_unprivileged_user([] {
+        if (init_read() != 1 || scan_delay != 1000) return 1;
+        scan_delay = 5;
+        return init_write() == 1 ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0);
+    chmod(ini_filename.c_str(), 0600);
+    EXPECT_EQ(read_whole_file(ini_filename), text);
+}
+
+// A profile path that names a pipe or a directory is neither read (a pipe
+// would block the start for ever) nor replaced.
+TEST_F(Profile, AProfileThatIsNoRegularFileIsNeitherReadNorReplaced)
+{
+    ASSERT_EQ(mkfifo(ini_filename.c_str(), 0644), 0);
+    int read_result = -1, write_result = -1;
+    EXPECT_TRUE(ends_in_time([&] { read_result = init_read(); }, ini_filename));
+    EXPECT_EQ(read_result, 1);
+    EXPECT_TRUE(ends_in_time([&] { write_result = init_write(); }, ini_filename));
+    EXPECT_EQ(write_result, 1);
+    struct stat st {};
+    ASSERT_EQ(lstat(ini_filename.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    ini_filename = dir.path("conf.d");
+    std::filesystem::create_directory(ini_filename);
+    EXPECT_EQ(init_read(), 1);
+    EXPECT_EQ(init_write(), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(ini_filename));
 }
 
 TEST_F(Profile, FailedWriteKeepsThePreviousFile)

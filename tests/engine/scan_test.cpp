@@ -242,6 +242,33 @@ TEST_F(ScanMode, VisitsValidChannelsInOrderAndSkipsEmptyOnes)
     EXPECT_EQ(run_scan(4), (std::vector<int>{9, 5, 2, 9}));
 }
 
+TEST_F(ScanMode, DownwardScanWrapsFromTheLowestValidChannelToTheTop)
+{
+    struct Case {
+        const char* name;
+        int memory, min, max, bankmode;
+        std::vector<int> valid, tuned;
+    };
+    const Case cases[] = {
+        {"computer memory", 1, 0, CHANNEL_COUNT, 0, {0, 5, 9999}, {0, 9999, 5, 0, 9999}},
+        {"radio memory from 1", 0, 1, 99, 0, {1, 50}, {1, 50, 1, 50}},
+        {"computer memory, a downward bank down to 0", 1, 0, CHANNEL_COUNT, 1, {0, 5, 9999}, {5, 0, 5, 0}},
+        {"radio memory, a downward bank below the first channel", 0, 1, 99, 1, {1, 50}, {50, 1, 50, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        memory_select = c.memory;
+        minmemory = c.min;
+        maxmemory = c.max;
+        direction = 0;
+        bankmode = c.bankmode;
+        if (c.bankmode) scan_bank_range(0, 60, 0);
+        for (int ch : c.valid) make_valid({ch});
+        EXPECT_EQ(run_scan(c.tuned.size()), c.tuned);
+    }
+}
+
 TEST_F(ScanMode, BanksStartAtTheFirstChannelOfBankZero)
 {
     bankmode = 1;
@@ -374,4 +401,24 @@ TEST_F(ScanMode, BreakOnARadioChannelMirrorsItIntoItsEntry)
     EXPECT_EQ(c_flags[3], CF_VALID);
     EXPECT_EQ(count[3], 1u);
     EXPECT_EQ(listen_freq, 14652000u);
+}
+
+// A break on a channel the radio does not report (here beyond the simulated
+// radio's memory) leaves its entry as it was: nothing of the VFO is mirrored.
+TEST_F(ScanMode, BreakOnARadioChannelNotReadLeavesItsEntry)
+{
+    memory_select = 0;
+    minmemory = 1;
+    maxmemory = 150; // the radio has channels 0 to 99
+    set_channel(120, 15000000, CF_VALID | CF_DELAY, 1);
+    vfo_freq = 14652000;
+    vfo_mode = 3;
+    rec.on_post = [](int msg) {
+        if (msg == UM_SHOW_MEMORY && memory_channel == 120) signal_sim = 5;
+    };
+    EXPECT_EQ(run_scan(1), (std::vector<int>{120}));
+    EXPECT_EQ(frequency[120], 15000000u);
+    EXPECT_EQ(modulation[120], 1);
+    EXPECT_EQ(c_flags[120], CF_VALID | CF_DELAY);
+    EXPECT_EQ(count[120], 1u);
 }

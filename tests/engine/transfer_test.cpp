@@ -3,7 +3,9 @@
 #include "core/messages.h"
 #include "engine/modes.h"
 #include "engine_fixture.h"
+#include "os/thread.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -190,4 +192,80 @@ TEST_F(Transfer, ManualWithoutAPortFollowsTheSimulatedSignal)
     for (const Recorded& r : rec.all())
         if (first.size() < 4) first.push_back(r.id);
     EXPECT_EQ(first, (std::vector<int>{UM_PRIORITY_CLEAR, UM_SHOW_RESUME_COUNT, UM_PRIORITY_CLEAR, UM_SIGNAL_RESET}));
+}
+
+// A stop given while a mode thread waits at the pause gate: the thread ends
+// without tuning, reading or writing anything more.
+TEST_F(Transfer, StopWhilePausedEndsEveryModeWithoutAnotherStep)
+{
+    manual_pauses kept = manual_timing;
+    manual_timing = {1, 1, 1};
+    const int modes[] = {MODE_MANUAL, MODE_SCAN, MODE_SEARCH, MODE_LOAD, MODE_SET};
+    for (int mode : modes) {
+        SCOPED_TRACE(mode);
+        SetUp();
+        fill_radio();
+        make_valid({1, 2, 3, 4, 5});
+        scan_speed = 0;
+        vfo_freq = 14652000;
+        vfo_step = 500;
+        min_freq = 14000000;
+        max_freq = 15000000;
+        std::atomic<int> steps{0};
+        // Every tuned channel or frequency shows the memory channel or the
+        // VFO; the first pauses the engine.
+        rec.on_post = [&steps](int msg) {
+            if (msg != UM_SHOW_MEMORY && msg != UM_SHOW_VFO) return;
+            if (steps.fetch_add(1) == 0) scan_suspend.reset();
+        };
+        scan_mode_ndx = int16_t(mode);
+        die_flag[mode] = 0;
+        ThreadId thread = os_start_thread(mode_routines[mode]);
+        for (int i = 0; i < 400 && steps == 0; ++i) os_sleep(5);
+        os_sleep(300); // the thread finishes its step and waits at the gate
+        const int before = steps;
+        die_flag[mode] = 1;
+        scan_suspend.post();
+        os_wait_thread(thread);
+        EXPECT_GT(before, 0);
+        EXPECT_EQ(steps, before);
+        rec.on_post = nullptr;
+    }
+    manual_timing = kept;
+}
+
+// The program starts the radio in a thread of its own and then MANUAL: the
+// mode's first step waits until the start has finished.
+TEST_F(Transfer, ModeThreadWaitsForTheRadioStart)
+{
+    static EventSem start_entered, start_release;
+    start_entered.reset();
+    start_release.reset();
+    const start_routine kept_start = start_radio_routines[PROT_LOCAL];
+    start_radio_routines[PROT_LOCAL] = [] {
+        start_entered.post();
+        start_release.wait(5000);
+    };
+    manual_pauses kept = manual_timing;
+    manual_timing = {1, 1, 1};
+    std::atomic<bool> manual_began{false};
+    rec.on_post = [&manual_began](int msg) {
+        if (msg == UM_PRIORITY_CLEAR) manual_began = true;
+    };
+    ThreadId start = start_radio_thread();
+    ASSERT_TRUE(start_entered.wait(2000));
+    scan_mode_ndx = MODE_MANUAL;
+    die_flag[MODE_MANUAL] = 0;
+    ThreadId manual = os_start_thread(mode_routines[MODE_MANUAL]);
+    os_sleep(200);
+    EXPECT_FALSE(manual_began);
+    start_release.post();
+    os_wait_thread(start);
+    for (int i = 0; i < 400 && !manual_began; ++i) os_sleep(5);
+    EXPECT_TRUE(manual_began);
+    die_flag[MODE_MANUAL] = 1;
+    os_wait_thread(manual);
+    rec.on_post = nullptr;
+    start_radio_routines[PROT_LOCAL] = kept_start;
+    manual_timing = kept;
 }

@@ -3,9 +3,14 @@
 #include "support/dbf_bytes.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -207,4 +212,26 @@ TEST(DbaseTable, FieldDescription)
         {"   " + alphabet100.substr(0, 78) + " tail", alphabet100.substr(0, 78)},
     };
     for (const row& r : rows) EXPECT_EQ(field_description(r.field.data(), r.field.size()), r.text) << r.field;
+}
+
+// A database path that names a pipe or a directory is refused at once: a pipe
+// would hold the database thread for ever.
+TEST(DbaseTable, OnlyRegularFilesOpen)
+{
+    TempDir dir;
+    const std::string fifo = dir.path("freqlist.dbf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    auto opened = std::async(std::launch::async, [&] {
+        dbase_table db;
+        return db.open(fifo.c_str());
+    });
+    if (opened.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+        int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); // let the blocked open end
+        if (fd >= 0) close(fd);
+        ADD_FAILURE() << "opening a pipe blocks";
+    }
+    EXPECT_FALSE(opened.get());
+
+    dbase_table db;
+    EXPECT_FALSE(db.open(dir.dir().c_str()));
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -188,6 +189,22 @@ TEST_F(WriteTest, AFailedSaveLeavesThePreviousFile)
     EXPECT_TRUE(std::filesystem::is_directory("folder"));
     EXPECT_EQ(data_changed, 1);
     EXPECT_EQ(files_in(dir.dir()), std::vector<std::string>{"folder"});
+}
+
+// A file the user made read-only is not replaced; the message line says why.
+TEST_F(WriteTest, AReadOnlyFileIsNotReplaced)
+{
+    write_whole_file("kept.frq", "* mine\n");
+    chmod("kept.frq", 0444);
+    set_channel(1, 100);
+    data_changed = 1;
+    EXPECT_EQ(writefile("kept.frq"), WRITE_READ_ONLY);
+    EXPECT_EQ(read_whole_file("kept.frq"), "* mine\n");
+    EXPECT_EQ(data_changed, 1);
+    EXPECT_EQ(files_in(dir.dir()), std::vector<std::string>{"kept.frq"});
+    std::vector<std::string> texts = rec.texts(UM_SHOW_MESSAGE);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].substr(25), "File kept.frq is read-only: not saved");
 }
 
 TEST_F(WriteTest, ASymbolicLinkIsWrittenThrough)

@@ -9,6 +9,7 @@
 #include "support/recorder.h"
 #include "support/temp_dir.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@ protected:
         dbase_closed.post(); // no database thread yet
         old_cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir.dir());
+        if (const char* old = std::getenv("XDG_STATE_HOME")) old_state = old;
+        setenv("XDG_STATE_HOME", dir.path("state").c_str(), 1);
     }
     void TearDown() override
     {
@@ -38,6 +41,7 @@ protected:
         os_timer_stop(squelch_handle);
         squelch_handle = 0;
         std::filesystem::current_path(old_cwd);
+        old_state.empty() ? unsetenv("XDG_STATE_HOME") : setenv("XDG_STATE_HOME", old_state.c_str(), 1);
     }
     // init_radio leaves a start_radio thread running, which ends by resetting
     // the signal meter: wait for `resets` resets in all, then for the thread.
@@ -56,6 +60,7 @@ protected:
 
     TempDir dir;
     std::filesystem::path old_cwd;
+    std::string old_state;
     Recorder rec;
 };
 
@@ -63,13 +68,17 @@ protected:
 
 TEST_F(Startup, InitPgmSetsUpAndSelectsTheLocalRadio)
 {
-    write_whole_file("debug.dat", "old contents");
+    // The run-time files go to $XDG_STATE_HOME/kestravo, made when missing,
+    // never into the working folder.
+    std::filesystem::create_directories(dir.path("state/kestravo"));
+    write_whole_file(dir.path("state/kestravo/debug.dat"), "old contents");
     init_pgm(dir.path("KESTRAVO.INI"));
-    EXPECT_EQ(read_whole_file("debug.dat"), "");
+    EXPECT_EQ(read_whole_file(dir.path("state/kestravo/debug.dat")), "");
+    EXPECT_FALSE(std::filesystem::exists("debug.dat"));
     EXPECT_GE(one_ms, 0);
     EXPECT_STREQ(filedlg.name, "kestravo.frq");
     EXPECT_STREQ(dbfiledlg.name, "freqlist.dbf");
-    EXPECT_STREQ(logfiledlg.name, "kestravo.log");
+    EXPECT_EQ(logfiledlg.name, dir.path("state/kestravo/kestravo.log"));
     EXPECT_EQ(radio_select, 6);
     EXPECT_EQ(radio_chan[6], 9999);
     EXPECT_EQ(minmemory, 0);
@@ -99,8 +108,12 @@ TEST_F(Startup, FirstDatabaseReadIsTheOneTheProfileNames)
     ProfileStore s;
     ASSERT_TRUE(s.open(dir.path("KESTRAVO.INI")));
     s.write_string(PROFILE_APP, "DBNAME", "mine.dbf");
+    s.write_string(PROFILE_APP, "LOGFILE", "/var/tmp/picked.log"); // a log file the user chose
     ASSERT_TRUE(s.close());
+    setenv("XDG_STATE_HOME", dir.path("state/").c_str(), 1);
     init_pgm(dir.path("KESTRAVO.INI"));
+    EXPECT_STREQ(logfiledlg.name, "/var/tmp/picked.log");
+    EXPECT_EQ(read_whole_file(dir.path("state/kestravo/debug.dat")), "");
     ASSERT_TRUE(dbase_closed.wait(5000));
     os_wait_thread(dbase_thread_id);
     EXPECT_EQ(rec.texts(UM_SHOW_ERROR), std::vector<std::string>{"DBASE file mine.dbf failed to open!"});

@@ -216,6 +216,18 @@ TEST_F(Aor3000Radio, NothingIsWrittenWhereTheRadioDidNotGo)
                                                     "Channel 105 not selected by the radio: nothing stored"}));
 }
 
+TEST_F(Aor3000Radio, NothingIsReadWhereTheRadioDidNotGo)
+{
+    memory_channel = 105;
+    vfo_freq = 777;
+    get_mem_info(); // the bank command goes unanswered
+    EXPECT_EQ(peer.receive_until_quiet(50), "2X\r2X\r2X\r2X\r");
+    EXPECT_EQ(radio_return_data.flags & RR_FREQ, 0);
+    EXPECT_EQ(vfo_freq, 777u);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Radio Not Responding....",
+                                                    "Channel 105 not selected by the radio: nothing read"}));
+}
+
 TEST_F(Aor3000Radio, StatusAndSignal)
 {
     peer.play({{"status", "D\r", "Q123\r\n>"}, {"again", "D\r", status("J0X Z01250 Y012960000 R")}});

@@ -463,6 +463,22 @@ TEST_F(IcomLink, ReadingAMemoryChannel)
     EXPECT_EQ(vfo_freq, 0u);
 }
 
+// A channel the radio will not select is no channel: its VFO is not read in
+// its place and the VFO variables stay as they were.
+TEST_F(IcomLink, ReadingAChannelTheRadioRefusesReadsNothing)
+{
+    memory_channel = 1234;
+    vfo_freq = 777;
+    std::vector<PtyPeer::Step> steps;
+    for (int send = 1; send <= 4; ++send) steps.push_back(exchange("select 1234", 0x08, {0x08, 0x12, 0x34}, {NG}));
+    peer.play(steps);
+    get_mem_info();
+    finished();
+    EXPECT_EQ(radio_return_data.flags & RR_FREQ, 0);
+    EXPECT_EQ(vfo_freq, 777u);
+    EXPECT_TRUE(shown("Channel 1234 not selected by the radio: nothing read"));
+}
+
 TEST_F(IcomLink, SelectVfoTakesTheAnswerOffTheLine)
 {
     vfo_select = 1;

@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
@@ -28,6 +30,7 @@ TEST(Program, StartsWithTheLocalRadioAndWritesTheProfileWhenClosed)
     if (pid == 0) {
         if (chdir(dir.dir().c_str()) != 0) _exit(127);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("XDG_STATE_HOME", dir.path("state").c_str(), 1);
         execl(program().c_str(), "kestravo", "--profile", profile.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -41,5 +44,56 @@ TEST(Program, StartsWithTheLocalRadioAndWritesTheProfileWhenClosed)
     EXPECT_NE(text.find("\"RADIOSEL\"=data:0600"), std::string::npos) << text;
     EXPECT_NE(text.find("\"ACKON \"=data:01000000"), std::string::npos);
     EXPECT_NE(text.find("\"CHAN6\"=data:0f270000"), std::string::npos); // 9999
-    EXPECT_EQ(read_whole_file(dir.path("debug.dat")), "");
+    // Run-time files in the state folder, none in the folder it started from.
+    EXPECT_EQ(read_whole_file(dir.path("state/kestravo/debug.dat")), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("debug.dat")));
+    EXPECT_NE(text.find(dir.path("state/kestravo/kestravo.log")), std::string::npos); // the log's default
+}
+
+TEST(Program, HelpAndVersionNeedNoDisplay)
+{
+    for (const char* option : {"--help", "--version"}) {
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + program() + " " + option;
+        FILE* out = popen(command.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string text;
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, out)) text.append(buf, n);
+        EXPECT_EQ(pclose(out), 0) << option;
+        EXPECT_EQ(text.rfind(option == std::string("--help") ? "Usage: kestravo " : "kestravo ", 0), 0u) << text;
+    }
+}
+
+// SIGTERM while the start-up's "File Error" box is open (the frequency file
+// named on the command line does not exist): the program ends within a few
+// seconds and writes its profile as on any other end.
+TEST(Program, TerminateWhileAStartUpBoxIsOpenEndsTheProgram)
+{
+    TempDir dir;
+    std::string profile = dir.path("conf/KESTRAVO.INI");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.dir().c_str()) != 0) _exit(127);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl(program().c_str(), "kestravo", "--profile", profile.c_str(), dir.path("none.frq").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(pid, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 100 && ended == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ended = waitpid(pid, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "still running 10 s after SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(read_whole_file(profile).find("\"RADIOSEL\"=data:0600"), std::string::npos);
 }

@@ -52,14 +52,28 @@ void zero_table(T* table)
     std::memset(static_cast<void*>(table), 0, sizeof(T) * CHANNEL_COUNT);
 }
 
+// The channels whose entry in a table is not zero, in order. This pass over
+// the whole table runs several times for each input, so it reads the plain
+// values without the tracing and checks the rest of the build carries: it
+// stays within the table, and traced it would cost more than the input.
+template <typename T>
+__attribute__((no_sanitize("address", "undefined", "coverage"))) std::vector<int>
+nonzero_channels(const Shared<T>* table)
+{
+    const T* plain = reinterpret_cast<const T*>(table);
+    std::vector<int> channels;
+    for (int ch = 0; ch < CHANNEL_COUNT; ++ch)
+        if (plain[ch] != T{}) channels.push_back(ch);
+    return channels;
+}
+
 // Empties the tables, banks and settings an input may have filled. Each
 // input pays for this twice, so it is kept cheap: the tables were made once
 // at start and are zeroed in place, and only descriptions that exist are
 // given back to the store.
 void clear_tables()
 {
-    for (int ch = 0; ch < CHANNEL_COUNT; ++ch)
-        if (static_cast<char*>(service[ch]) != nullptr) svc_free(service[ch]);
+    for (int ch : nonzero_channels(service)) svc_free(service[ch]);
     zero_table(frequency);
     zero_table(modulation);
     zero_table(time_stamp);
@@ -73,11 +87,11 @@ void clear_tables()
     init_state_values();
     for (int b = 0; b < BANK_COUNT; ++b) {
         scanlog[b].enabled = scanlog[b].first = scanlog[b].last = 0;
-        svc_free(scanlog[b].service);
+        if (static_cast<char*>(scanlog[b].service) != nullptr) svc_free(scanlog[b].service);
         searchlog[b].enabled = 0;
         searchlog[b].start = searchlog[b].end = searchlog[b].step = 0;
         searchlog[b].mode = 0;
-        svc_free(searchlog[b].service);
+        if (static_cast<char*>(searchlog[b].service) != nullptr) svc_free(searchlog[b].service);
     }
 }
 
@@ -85,8 +99,7 @@ void clear_tables()
 std::string saved_state()
 {
     std::ostringstream s;
-    for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
-        if (frequency[ch] == 0) continue;
+    for (int ch : nonzero_channels(frequency)) {
         s << ch << ' ' << frequency[ch] << ' ' << int(modulation[ch]) << ' ' << count[ch] << ' ' << duration[ch] << ' '
           << int(strength[ch]) << ' ' << time_stamp[ch] << ' ' << int(plon[ch]) << ' ' << int(ploff1[ch]) << ' '
           << int(ploff2[ch]) << ' ' << int(c_flags[ch] & ~CF_WRITTEN) << ' ' << svc_text(service[ch]) << '\n';
@@ -104,12 +117,13 @@ std::string saved_state()
     return s.str();
 }
 
+// Plain system calls: a FILE would bring a buffer to allocate for each input.
 bool write_file(const char* name, const void* data, size_t size)
 {
-    std::FILE* f = std::fopen(name, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    return (std::fclose(f) == 0) && ok;
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = write(fd, data, size) == ssize_t(size);
+    return (close(fd) == 0) && ok;
 }
 
 // Crash inputs go where the run started, not into the private directory of
@@ -148,10 +162,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     readfile("fuzz.frq");
     if (file_count != 0) std::abort();
 
-    // The writer copies the input as an old file.
+    // The writer copies the input as an old file. The stream reads through a
+    // buffer made once rather than one of 8 KiB allocated for each input.
+    static char old_buffer[4096];
     std::string text;
     std::FILE* old = size ? fmemopen(const_cast<uint8_t*>(data), size, "r") : nullptr;
     if (old) {
+        setvbuf(old, old_buffer, _IOFBF, sizeof old_buffer);
         freqfile_text(old, text);
         std::fclose(old);
     }

@@ -39,9 +39,28 @@ constexpr int CMD_SEARCH = 102;
 constexpr int CMD_LOAD_ALL = 103;
 constexpr int CMD_SET_ALL = 104;
 constexpr int CMD_MEMORY_SOURCE = 119;
+constexpr int CMD_RECALL = 292;
+constexpr int CMD_SAVE = 293;
+constexpr int CMD_PARMS = 295;
+constexpr int CMD_HELP_USING = 298;
+constexpr int CMD_HELP_KEYS = 300;
+constexpr int CMD_HELP_INDEX = 301;
+constexpr int CMD_ABOUT = 302;
+constexpr int CMD_HELP_GENERAL = 399;
+constexpr int CMD_LOGGING_FILE = 315;
+// Channel view, scan bank view, search bank view: one back, one on.
+constexpr int CMD_CHANNEL_BACK = 385;
+constexpr int CMD_CHANNEL_ON = 386;
+constexpr int CMD_SCAN_BANK_BACK = 387;
+constexpr int CMD_SCAN_BANK_ON = 388;
+constexpr int CMD_SEARCH_BANK_BACK = 389;
+constexpr int CMD_SEARCH_BANK_ON = 390;
 constexpr int CMD_NEW_DBASE = 308;
 constexpr int CMD_SERVICE_SEARCH = 309;
 constexpr int CMD_CLEAR_ALL_DATA = 314;
+// mp2 of CMD_LOAD_ALL and CMD_SET_ALL posted by a transfer that has finished
+// (a press of the button or the frequency file's LOAD posts 0).
+constexpr long TRANSFER_DONE = 1;
 
 // Controls of the panel.
 constexpr int CTL_ATTENUATOR = 107;
@@ -49,6 +68,8 @@ constexpr int CTL_RESUME_SECONDS = 112;
 constexpr int CTL_BANK = 116;
 constexpr int CTL_MODULATION_LIST = 117;
 constexpr int CTL_MESSAGE_LINE = 120;
+constexpr int CTL_RADIO_LIST = 115;
+constexpr int CTL_HINT_LINE = 188;
 constexpr int CTL_TONE = 127;
 constexpr int CTL_PORT = 186;
 constexpr int CTL_BAUD = 187;
@@ -72,6 +93,11 @@ constexpr int CTL_MEMORY_CHANNEL = 122;
 constexpr int CTL_BANKS_ON = 240;
 constexpr int LN_SELECT = 1;        // list notification code: an item was selected
 constexpr int DBASE_NAME_GIVEN = 3; // high half of mp2 of CMD_NEW_DBASE: skip the file dialog
+
+// The scroll bars of the channel, scan bank and search bank views.
+constexpr int CTL_CHANNEL_VIEW_BAR = 224;
+constexpr int CTL_SCAN_VIEW_BAR = 256;
+constexpr int CTL_SEARCH_VIEW_BAR = 278;
 
 // Controls of the bank views.
 constexpr int CTL_SEARCH_BANK_VALID = 271; // search bank view "Vld" check box

@@ -70,7 +70,7 @@ void load_mode()
     post_main(UM_SHOW_MEMORY);
     window_port().post(Window::Spectrum, UM_SPECTRUM_REDRAW);
     display_message("Load all completed.");
-    window_port().post_command(CMD_LOAD_ALL, 0);
+    window_port().post_command(CMD_LOAD_ALL, TRANSFER_DONE);
 }
 
 void set_mode()
@@ -98,7 +98,7 @@ void set_mode()
     vfo_freq = kept_freq;
     vfo_mode = kept_mode;
     display_message("Set all completed.");
-    window_port().post_command(CMD_SET_ALL, 0);
+    window_port().post_command(CMD_SET_ALL, TRANSFER_DONE);
 }
 
 void manual_mode()

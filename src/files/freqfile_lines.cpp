@@ -1,10 +1,6 @@
 #include "files/freqfile_lines.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -95,20 +91,4 @@ bool same_word(const char* a, const char* b)
     for (; *a && upper(*a) == upper(*b); ++a, ++b) {
     }
     return upper(*a) == upper(*b);
-}
-
-std::FILE* open_regular(const char* name)
-{
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* f = fdopen(fd, "r");
-    if (!f) close(fd);
-    return f;
 }

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 class Words {
@@ -41,10 +40,6 @@ bool all_digits(const char* word);
 uint8_t word_low_byte(const char* word);
 // Words compared without case.
 bool same_word(const char* a, const char* b);
-
-// Opens a regular file for reading; a device or a pipe could block or never
-// end. Null (errno EINVAL for a file that is not regular) on failure.
-std::FILE* open_regular(const char* name);
 
 // A keyword line; returns a readfile result.
 int keyword_line(const char* keyword, Words& args);

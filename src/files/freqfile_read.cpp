@@ -5,6 +5,7 @@
 #include "core/window_port.h"
 #include "files/freqfile.h"
 #include "files/freqfile_lines.h"
+#include "os/atomic_file.h"
 #include "os/heap.h"
 
 #include <cstdio>
@@ -261,7 +262,7 @@ int read_one(const char* name)
 {
     line_in_error = 0;
     int result = READ_NO_FILE;
-    if (std::FILE* f = open_regular(name)) {
+    if (std::FILE* f = open_regular_file(name)) {
         result = read_lines(f);
         std::fclose(f);
     }

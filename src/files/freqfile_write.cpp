@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,18 +29,16 @@ std::string line_safe(std::string text)
     return text;
 }
 
-// Channels without a frequency count as written, so they are never appended.
-// Returns the number of channels with a frequency.
-int prepare_marks()
+// The channels with a frequency, in order, with their written marks cleared,
+// and the bank marks cleared. Only these channels are appended, so an empty
+// channel needs no mark.
+std::vector<int> prepare_marks()
 {
-    int used = 0;
+    std::vector<int> used;
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
-        if (frequency[ch] == 0) {
-            c_flags[ch] |= CF_WRITTEN;
-        } else {
-            c_flags[ch] &= uint8_t(~CF_WRITTEN);
-            ++used;
-        }
+        if (frequency[ch] == 0) continue;
+        c_flags[ch] &= uint8_t(~CF_WRITTEN);
+        used.push_back(ch);
     }
     for (int b = 0; b < BANK_COUNT; ++b) {
         scanlog[b].written = 0;
@@ -140,12 +139,12 @@ int write2(std::string& out, int bank)
 
 int freqfile_text(std::FILE* old, std::string& out)
 {
-    const int used = prepare_marks();
+    const std::vector<int> used = prepare_marks();
     out.clear();
     // Room for the channels there are, without copies while the text grows.
-    out.reserve(size_t(used) * 200 + 4096);
+    out.reserve(used.size() * 200);
     if (old && copy_old(old, out) != WRITE_OK) return WRITE_OLD_UNREADABLE;
-    for (int ch = 0; ch < CHANNEL_COUNT; ++ch)
+    for (int ch : used)
         if (!(c_flags[ch] & CF_WRITTEN)) write0(out, ch);
     for (int b = 0; b < BANK_COUNT; ++b)
         if ((scanlog[b].first || scanlog[b].last) && !scanlog[b].written) write1(out, b);
@@ -159,7 +158,7 @@ int writefile(const char* name)
     // An old file that exists but cannot be read is never replaced: its
     // comments and keyword lines would be lost.
     if (!name) return WRITE_FAILED;
-    std::FILE* old = open_regular(name);
+    std::FILE* old = open_regular_file(name);
     if (!old && errno != ENOENT) return WRITE_OLD_UNREADABLE;
     std::string text;
     int result = freqfile_text(old, text);

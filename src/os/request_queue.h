@@ -32,6 +32,13 @@ public:
         return open_;
     }
 
+    // Requests written and not yet read.
+    std::size_t pending() const
+    {
+        std::lock_guard lock(m_);
+        return items_.size();
+    }
+
     // False when the queue is closed.
     bool write(uint32_t value)
     {

@@ -88,7 +88,7 @@ int run_kestravo(int argc, char** argv)
         MainWindow window;
         if (!window.isWindow()) std::exit(990);
         window.show();
-        window.select_radio(radio_select);
+        window.start();
         read_start_file(cl.frequency_file);
         if (!terminate_requested) code = app.exec();
         shutdown_program();

@@ -1,106 +1,276 @@
 #include "ui/main_window.h"
 
-#include "core/freqtext.h"
 #include "core/messages.h"
 #include "core/state.h"
 #include "program/startup.h"
+#include "ui/control_ids.h"
+#include "ui/displays.h"
+#include "ui/views/table_views.h"
 
-#include <QActionGroup>
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
-#include <QGridLayout>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QThread>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <cstdio>
 
 namespace {
 
-const QEvent::Type PortEventType = QEvent::Type(QEvent::registerEventType());
-
-struct PortEvent : QEvent {
-    explicit PortEvent(std::function<void()> f) : QEvent(PortEventType), run(std::move(f)) {}
-    std::function<void()> run;
+// The menu of the frame. A tilde marks the mnemonic; a submenu's items
+// follow it and name it as their parent.
+struct MenuEntry {
+    enum Kind { Submenu, Item, Separator } kind;
+    int id;
+    const char* text;
+    int parent; // 0: the menu bar
 };
+
+// clang-format off
+const MenuEntry menu_entries[] = {
+    {MenuEntry::Submenu,   291, "~File",                 0},
+    {MenuEntry::Item,      292, "~Recall",               291},
+    {MenuEntry::Item,      293, "~Save",                 291},
+    {MenuEntry::Item,      308, "~New DBASE file",       291},
+    {MenuEntry::Item,      315, "~Logging file",         291},
+    {MenuEntry::Item,      294, "~Quit",                 291},
+    {MenuEntry::Submenu,   307, "~Database",             0},
+    {MenuEntry::Item,      304, "~Sort",                 307},
+    {MenuEntry::Item,      309, "Ser~vice Search",       307},
+    {MenuEntry::Submenu,   296, "~Clear  ",              307},
+    {MenuEntry::Item,      310, "~Service",              296},
+    {MenuEntry::Item,      311, "~Counts",               296},
+    {MenuEntry::Item,      312, "~Times",                296},
+    {MenuEntry::Item,      313, "S~ignal",               296},
+    {MenuEntry::Item,      314, "~All data",             296},
+    {MenuEntry::Item,      295, "~Parms",                0},
+    {MenuEntry::Submenu,   297, "~Help ",                0},
+    {MenuEntry::Item,      298, "~Using Help",           297},
+    {MenuEntry::Item,      399, "~General help",         297},
+    {MenuEntry::Item,      300, "~Keys help...",         297},
+    {MenuEntry::Item,      301, "Help ~Index...",        297},
+    {MenuEntry::Separator, 0,   nullptr,                 297},
+    {MenuEntry::Item,      302, "~Product information",  297},
+};
+
+// The accelerator table. Ctrl with Shift stands for the capital letter.
+struct Accelerator {
+    const char* keys;
+    int command;
+};
+const Accelerator accelerators[] = {
+    {"F3",              CMD_QUIT},
+    {"PgUp",            CMD_CHANNEL_BACK},
+    {"PgDown",          CMD_CHANNEL_ON},
+    {"Shift+PgUp",      CMD_SCAN_BANK_BACK},
+    {"Shift+PgDown",    CMD_SCAN_BANK_ON},
+    {"Ctrl+PgUp",       CMD_SEARCH_BANK_BACK},
+    {"Ctrl+PgDown",     CMD_SEARCH_BANK_ON},
+    {"Esc",             CMD_MANUAL},
+    {"Ctrl+S",          CMD_SCAN},
+    {"Ctrl+Shift+S",    CMD_SCAN},
+    {"Ctrl+C",          CMD_SEARCH},
+    {"Ctrl+Shift+C",    CMD_SEARCH},
+};
+// clang-format on
+
+constexpr int MENU_BAR = 290;
+
+QString menu_text(const char* text)
+{
+    return QString::fromLatin1(text).replace(QLatin1Char('~'), QLatin1Char('&'));
+}
+
+QString formatted(const char* format, long value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return QString::fromLatin1(text);
+}
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget* parent, UserDialogs* dialogs, std::optional<PanelMetrics> metrics)
+    : QMainWindow(parent), dialogs_(dialogs ? dialogs : &desktop_dialogs_)
 {
-    setWindowTitle("Kestravo");
-    auto* file_menu = menuBar()->addMenu("&File");
-    file_menu->addAction("E&xit", QKeySequence::Quit, this, &QWidget::close);
-    build_radio_menu();
+    setWindowTitle(QStringLiteral("Kestravo"));
+    port_ = std::make_unique<PortAdapter>([this](const PortMessage& m) { handle_port(m); },
+                                          [this](const std::string& text, const std::string& title,
+                                                 MessageBoxStyle style) { show_box(text, title, style); });
+    build_menu();
+    build_accelerators();
 
-    auto* panel = new QWidget(this);
-    auto* grid = new QGridLayout(panel);
-    auto add_field = [&](int control, const QString& caption, int row) {
-        grid->addWidget(new QLabel(caption, panel), row, 0);
-        auto* field = new QLabel(panel);
-        grid->addWidget(field, row, 1);
-        fields_[control] = field;
-    };
-    add_field(CTL_PORT, "Port", 0);
-    add_field(CTL_BAUD, "Speed", 1);
-    add_field(CTL_PRIORITY_MARK, "Priority", 2);
-    auto add_display = [&](const QString& caption, int row) {
-        grid->addWidget(new QLabel(caption, panel), row, 0);
-        auto* display = new QLabel(panel);
-        grid->addWidget(display, row, 1);
-        return display;
-    };
-    vfo_display_ = add_display("Frequency", 3);
-    memory_display_ = add_display("Channel", 4);
-    signal_display_ = add_display("Signal", 5);
-    message_line_ = new QLabel(panel);
-    message_line_->setMinimumWidth(480);
-    grid->addWidget(message_line_, 6, 0, 1, 2);
-    fields_[CTL_MESSAGE_LINE] = message_line_;
-    setCentralWidget(panel);
+    // The panel keeps its place at the bottom left when the window grows.
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    panel_ = new Panel(metrics ? *metrics : panel_metrics(font()), client);
+    auto* rows = new QVBoxLayout(client);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->addStretch(1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(panel_);
+    bottom->addStretch(1);
+    rows->addLayout(bottom);
+    setCentralWidget(client);
+    build_status_area();
 
-    set_window_port(this);
-}
-
-MainWindow::~MainWindow()
-{
-    if (&window_port() == this) set_window_port(nullptr);
-}
-
-// The radio slots of the profile; picking one makes it the radio in use.
-void MainWindow::build_radio_menu()
-{
-    auto* menu = menuBar()->addMenu("&Radio");
-    auto* group = new QActionGroup(this);
-    for (int slot = 0; slot < RADIO_SLOTS; ++slot) {
-        QAction* action = menu->addAction(QString::fromLatin1(radio_name[slot]).trimmed());
-        action->setCheckable(true);
-        group->addAction(action);
-        radio_actions_[size_t(slot)] = action;
-        connect(action, &QAction::triggered, this, [this, slot] { select_radio(slot); });
-    }
-    connect(menu, &QMenu::aboutToShow, this, [this] {
-        for (int slot = 0; slot < RADIO_SLOTS; ++slot)
-            radio_actions_[size_t(slot)]->setText(QString::fromLatin1(radio_name[slot]).trimmed());
+    connect(panel_, &Panel::notified, this, [this](int id, int code) { wm_command(id, code); });
+    connect(panel_, &Panel::scrolled, this, [this](int id, int action) {
+        // Line and page up and down and the slider's place, as the scroll
+        // bar's commands 1 to 4 and 6. The top arrow is "line up".
+        int command = 0;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub:
+            command = SB_LINEUP;
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            command = SB_LINEDOWN;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            command = SB_PAGEUP;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            command = SB_PAGEDOWN;
+            break;
+        case QAbstractSlider::SliderMove:
+        case QAbstractSlider::SliderToMinimum:
+        case QAbstractSlider::SliderToMaximum:
+            command = SB_SLIDERPOSITION;
+            break;
+        default:
+            return;
+        }
+        if (id == 124 || id == 125) {
+            if (command != SB_LINEUP && command != SB_LINEDOWN) return;
+            return id == 124 ? vfo_arrows(command) : channel_arrows(command);
+        }
+        auto* bar = panel_->control_as<QAbstractSlider>(id);
+        scroll_view(id, command, bar ? bar->sliderPosition() : 0);
     });
+    signal_dply_start();
+    set_initial_states();
+    build_controls();
+    freq_to_dply(*panel_);
+    scan_to_dply(*panel_);
+    search_to_dply(*panel_);
+    if (auto* list = panel_->control_as<QComboBox>(CTL_RADIO_LIST)) list->setCurrentIndex(radio_select);
+    signal_dply_complete.post();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::start()
+{
+    select_radio(radio_select);
 }
 
 void MainWindow::select_radio(int slot)
 {
     init_radio(slot);
-    radio_actions_[radio_select]->setChecked(true);
+    if (auto* list = panel_->control_as<QComboBox>(CTL_RADIO_LIST)) list->setCurrentIndex(radio_select);
 }
 
-void MainWindow::show_vfo()
+void MainWindow::set_dialogs(UserDialogs* dialogs)
 {
-    int mode = vfo_mode;
-    vfo_display_->setText(QString::fromStdString(freq_text(vfo_freq)) + "  " +
-                          modulation_text[mode < MODULATION_COUNT ? mode : MODE_UNKNOWN]);
+    dialogs_ = dialogs ? dialogs : &desktop_dialogs_;
 }
 
-void MainWindow::show_signal()
+void MainWindow::build_menu()
 {
-    signal_display_->setText(QString::number(int(signal_strength)));
+    menuBar()->setObjectName(command_name(MENU_BAR));
+    std::map<int, QMenu*> submenus;
+    for (const MenuEntry& e : menu_entries) {
+        QMenu* parent = e.parent ? submenus.at(e.parent) : nullptr;
+        if (e.kind == MenuEntry::Separator) {
+            parent->addSeparator();
+            continue;
+        }
+        if (e.kind == MenuEntry::Submenu) {
+            QMenu* menu = parent ? parent->addMenu(menu_text(e.text)) : menuBar()->addMenu(menu_text(e.text));
+            menu->setObjectName(command_name(e.id));
+            menu->menuAction()->setObjectName(command_name(e.id));
+            submenus[e.id] = menu;
+            menu_items_[e.id] = menu->menuAction();
+            continue;
+        }
+        QAction* action = parent ? parent->addAction(menu_text(e.text)) : menuBar()->addAction(menu_text(e.text));
+        action->setObjectName(command_name(e.id));
+        const int id = e.id;
+        connect(action, &QAction::triggered, this, [this, id] { wm_command(id); });
+        menu_items_[e.id] = action;
+    }
+    set_menu_enabled(CMD_SERVICE_SEARCH, false);
+}
+
+void MainWindow::build_accelerators()
+{
+    for (const Accelerator& a : accelerators) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(a.keys)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int cmd = a.command;
+        connect(shortcut, &QShortcut::activated, this, [this, cmd] { wm_command(cmd); });
+    }
+}
+
+void MainWindow::build_status_area()
+{
+    progress_label_ = new QLabel(this);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setTextVisible(true);
+    progress_->setMaximumWidth(40 * panel_->metrics().cx);
+    progress_stop_ = new QPushButton(QStringLiteral("Stop"), this);
+    progress_stop_->setObjectName(QStringLiteral("progress_stop"));
+    progress_stop_->setAccessibleName(QStringLiteral("Stop the transfer"));
+    statusBar()->addWidget(progress_label_);
+    statusBar()->addWidget(progress_, 1);
+    statusBar()->addWidget(progress_stop_);
+    search_poll_ = new QTimer(this);
+    search_poll_->setInterval(250);
+    connect(search_poll_, &QTimer::timeout, this, &MainWindow::poll_service_search);
+    end_progress();
+}
+
+// The controls' states at creation, from the shared state.
+void MainWindow::set_initial_states()
+{
+    for (int id : {CTL_MODULATION_LIST, 217, 275}) {
+        auto* list = panel_->control_as<QComboBox>(id);
+        for (const char* m : modulation_text) list->addItem(QString::fromLatin1(m));
+    }
+    panel_->control_as<QComboBox>(CTL_MODULATION_LIST)->setCurrentIndex(vfo_mode);
+    auto* radios = panel_->control_as<QComboBox>(CTL_RADIO_LIST);
+    for (const char* name : radio_name) radios->addItem(QString::fromLatin1(name).trimmed());
+    panel_->control_as<QLineEdit>(CTL_PRIORITY_CHANNEL)->setText(formatted("%4li", priority));
+    panel_->control_as<QLabel>(CTL_RESUME_SECONDS)->setText(formatted("%4li", resume_interval));
+    const std::pair<int, bool> checks[] = {{126, db_track_on != 0},       {CTL_PRIORITY, priority_on != 0},
+                                           {CTL_BANKS_ON, bankmode != 0}, {CTL_RESUME, resume_on != 0},
+                                           {CTL_ACK, ack != 0},           {109, logging != 0}};
+    for (auto [id, on] : checks) panel_->control_as<QAbstractButton>(id)->setChecked(on);
+    freqdply(*panel_);
+    stepdply(*panel_);
+    memdply(*panel_);
+}
+
+QAction* MainWindow::menu_item(int id) const
+{
+    auto it = menu_items_.find(id);
+    return it == menu_items_.end() ? nullptr : it->second;
+}
+
+void MainWindow::set_menu_enabled(int id, bool on)
+{
+    if (QAction* a = menu_item(id)) a->setEnabled(on);
 }
 
 int MainWindow::handled(int msg) const
@@ -111,170 +281,183 @@ int MainWindow::handled(int msg) const
 
 QString MainWindow::message_line() const
 {
-    return message_line_->text();
+    return field_text(CTL_MESSAGE_LINE);
 }
 
-QString MainWindow::field_text(int control) const
+QString MainWindow::field_text(int id) const
 {
-    auto it = fields_.find(control);
-    return it == fields_.end() ? QString() : it->second->text();
+    QWidget* w = control(id);
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* f = qobject_cast<QLineEdit*>(w)) return f->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    return {};
 }
 
-bool MainWindow::on_window_thread() const
-{
-    return QThread::currentThread() == thread();
-}
+// ---- the window port ----
 
-void MainWindow::post(Window to, int msg, long mp1, long mp2, std::string text)
-{
-    Message m{Message::Notify, to, msg, mp1, mp2, ControlAction::Check, std::move(text)};
-    QCoreApplication::postEvent(this, new PortEvent([this, m] { dispatch(m); }));
-}
-
-void MainWindow::send(Window to, int msg, long mp1, long mp2)
-{
-    Message m{Message::Notify, to, msg, mp1, mp2, ControlAction::Check, {}};
-    if (on_window_thread())
-        dispatch(m);
-    else
-        post(to, msg, mp1, mp2, {});
-}
-
-void MainWindow::post_command(int cmd, long mp2)
-{
-    Message m{Message::Command, Window::Main, cmd, 0, mp2, ControlAction::Check, {}};
-    QCoreApplication::postEvent(this, new PortEvent([this, m] { dispatch(m); }));
-}
-
-void MainWindow::send_command(int cmd, long mp2)
-{
-    if (on_window_thread())
-        command(cmd);
-    else
-        post_command(cmd, mp2);
-}
-
-void MainWindow::post_control(int control_id, ControlAction action, long value, std::string text)
-{
-    Message m{Message::Control, Window::Main, control_id, value, 0, action, std::move(text)};
-    QCoreApplication::postEvent(this, new PortEvent([this, m] { dispatch(m); }));
-}
-
-void MainWindow::beep(int, int)
-{
-    QApplication::beep();
-}
-
-void MainWindow::message_box(const std::string& text, const std::string& title, MessageBoxStyle style)
-{
-    if (!on_window_thread()) {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-        return;
-    }
-    QMessageBox::Icon icon = style == MessageBoxStyle::Critical  ? QMessageBox::Critical
-                             : style == MessageBoxStyle::Warning ? QMessageBox::Warning
-                                                                 : QMessageBox::NoIcon;
-    QMessageBox box(icon, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok, this);
-    box.exec();
-}
-
-bool MainWindow::event(QEvent* e)
-{
-    if (e->type() == PortEventType) {
-        static_cast<PortEvent*>(e)->run();
-        return true;
-    }
-    return QMainWindow::event(e);
-}
-
-void MainWindow::dispatch(const Message& m)
+void MainWindow::handle_port(const PortMessage& m)
 {
     switch (m.kind) {
-    case Message::Notify:
-        notify(m);
+    case PortMessage::Notify:
+        notify(m.to, m.id, m.mp1, m.mp2, m.text);
         break;
-    case Message::Command:
-        command(m.id);
+    case PortMessage::Command:
+        wm_command(m.id & 0xFFFF, m.id >> 16, m.mp2);
         break;
-    case Message::Control:
-        control(m);
+    case PortMessage::Control:
+        control_action(m);
         break;
     }
 }
 
-void MainWindow::notify(const Message& m)
+// A control message to a control id; ids with no control are passed over.
+void MainWindow::control_action(const PortMessage& m)
 {
-    ++handled_[m.id];
-    if (m.to == Window::Spectrum) return;
-    switch (m.id) {
-    case UM_SHOW_MESSAGE:
-        message_line_->setText(QString::fromStdString(m.text));
+    QWidget* w = control(m.id);
+    if (!w) return;
+    const QString text = QString::fromStdString(m.text);
+    switch (m.action) {
+    case ControlAction::Check:
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setChecked(m.mp1 != 0);
         break;
+    case ControlAction::Select:
+        if (auto* list = qobject_cast<QComboBox*>(w)) list->setCurrentIndex(int(m.mp1));
+        break;
+    case ControlAction::Enable:
+        w->setEnabled(m.mp1 != 0);
+        break;
+    case ControlAction::SetText:
+        if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(text);
+        else if (auto* f = qobject_cast<QLineEdit*>(w)) {
+            f->setText(text);
+            f->setModified(true); // entered as if typed, so Enter stores it
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(text);
+        break;
+    case ControlAction::Enter:
+        // Enter in a field: the field's own action, as the keyboard gives it.
+        wm_command(m.id, EN_ENTER);
+        break;
+    }
+}
+
+void MainWindow::show_box(const std::string& text, const std::string& title, MessageBoxStyle style)
+{
+    BoxIcon icon = style == MessageBoxStyle::Critical  ? BoxIcon::Critical
+                   : style == MessageBoxStyle::Warning ? BoxIcon::Warning
+                                                       : BoxIcon::None;
+    ask(QString::fromStdString(text), QString::fromStdString(title), BoxButtons::Ok, icon);
+}
+
+BoxAnswer MainWindow::ask(const QString& text, const QString& title, BoxButtons buttons, BoxIcon icon)
+{
+    return dialogs_->message_box(this, text, title, buttons, icon);
+}
+
+void MainWindow::notify(Window to, int msg, long mp1, long mp2, const std::string& text)
+{
+    ++handled_[msg];
+    if (to == Window::Spectrum) {
+        if (hooks_.spectrum) hooks_.spectrum(msg, mp1, mp2);
+        return;
+    }
+    Panel& p = *panel_;
+    switch (msg) {
     case UM_SHOW_VFO:
         show_vfo();
         break;
     case UM_SHOW_MEMORY:
-        memory_display_->setText(QString::asprintf("%04d", int(memory_channel)));
+        memdply(p);
+        if (load_mode_save != 0) show_transfer_progress();
         break;
-    case UM_SHOW_SIGNAL:
-        show_signal();
-        signal_dply_complete.post();
+    case UM_SHOW_TABLES:
+        freq_to_dply(p);
+        scan_to_dply(p);
+        search_to_dply(p);
+        break;
+    case UM_PRIORITY_MARK:
+        p.control_as<QLabel>(CTL_PRIORITY_MARK)->setText(QStringLiteral("P"));
+        break;
+    case UM_PRIORITY_CLEAR:
+        p.control_as<QLabel>(CTL_PRIORITY_MARK)->setText(QStringLiteral(" "));
         break;
     case UM_SIGNAL_RESET:
         signal_strength = 0;
         vfo_tone = 0;
-        show_signal();
+        signal_dply(p);
         break;
-    case UM_PRIORITY_MARK:
-        fields_[CTL_PRIORITY_MARK]->setText("P");
+    case UM_SHOW_MESSAGE:
+        p.control_as<QLabel>(CTL_MESSAGE_LINE)->setText(QString::fromStdString(text));
         break;
-    case UM_PRIORITY_CLEAR:
-        fields_[CTL_PRIORITY_MARK]->setText(" ");
+    case UM_SHOW_STEP:
+        stepdply(p);
+        break;
+    case UM_SHOW_BANK:
+        if (bankmode) p.control_as<QLabel>(CTL_BANK)->setText(formatted("%03.3li", bankndx));
+        break;
+    case UM_SHOW_CHANNEL_STATS: {
+        const int c = memory_channel;
+        if (first_dply != c || c < 0 || c >= CHANNEL_COUNT) break;
+        p.control_as<QAbstractButton>(220)->setText(formatted("%2.2li", strength[c]));
+        p.control_as<QAbstractButton>(219)->setText(formatted("%4.4li", long(duration[c])));
+        p.control_as<QAbstractButton>(218)->setText(formatted("%4.4li", long(count[c])));
+        break;
+    }
+    case UM_SHOW_SIGNAL:
+        signal_dply(p);
+        signal_dply_complete.post();
         break;
     case UM_SHOW_ERROR:
-        message_box(m.text, "ERROR!", MessageBoxStyle::Plain);
+        show_box(text, "ERROR!", MessageBoxStyle::Plain);
         break;
-    case UM_PORT_OPEN_FAILED:
-        message_box("Cannot open the selected Serial port!", "ERROR!", MessageBoxStyle::Warning);
+    case UM_SHOW_RESUME_COUNT:
+        p.control_as<QLabel>(CTL_RESUME_SECONDS)->setText(formatted("%3.3li", resume_count));
+        break;
+    case UM_DBASE_MENU_ON:
+        set_menu_enabled(CMD_NEW_DBASE, true);
+        break;
+    case UM_DBASE_MENUS_OFF:
+        set_menu_enabled(CMD_NEW_DBASE, false);
+        set_menu_enabled(CMD_SERVICE_SEARCH, false);
+        break;
+    case UM_SERVICE_SEARCH_ON:
+        set_menu_enabled(CMD_SERVICE_SEARCH, true);
         break;
     case UM_SERIAL_QUEUE_FAILED:
-        message_box("Cannot create serial port queue! Program will terminate!", "ERROR!", MessageBoxStyle::Critical);
+        show_box("Cannot create serial port queue! Program will terminate!", "ERROR!", MessageBoxStyle::Critical);
         close();
         break;
     case UM_NO_VALID_CHANNELS:
-        command(CMD_MANUAL);
-        message_box("No valid channels or banks!", "Manual Mode Entered", MessageBoxStyle::Plain);
+        wm_command(CMD_MANUAL);
+        show_box("No valid channels or banks!", "Manual Mode Entered", MessageBoxStyle::Plain);
         break;
     case UM_NO_VALID_SEARCH_BANKS:
-        command(CMD_MANUAL);
-        message_box("No valid search banks!", "Manual Mode Entered", MessageBoxStyle::Plain);
+        wm_command(CMD_MANUAL);
+        show_box("No valid search banks!", "Manual Mode Entered", MessageBoxStyle::Plain);
         break;
-    default:
-        break; // redrawn by the panel once it exists
+    case UM_SHOW_TONE: {
+        // The tone display is made hidden; the first tone shows it.
+        auto* tone = p.control_as<QLabel>(CTL_TONE);
+        tone->setText(QString::fromStdString(text));
+        tone->show();
+        break;
     }
-}
-
-void MainWindow::command(int cmd)
-{
-    switch (cmd) {
-    case CMD_MANUAL:
-        stop_mode_thread();
-        start_mode_thread(MODE_MANUAL);
-        last_scan_mode = MODE_MANUAL;
+    case UM_PORT_OPEN_FAILED:
+        show_box("Cannot open the selected Serial port!", "ERROR!", MessageBoxStyle::Warning);
         break;
-    case CMD_MEMORY_SOURCE:
-        memory_select = 1;
-        minmemory = 0;
-        maxmemory = CHANNEL_COUNT;
-        break;
-    default:
+    default: // UM_MODEM_STATUS and numbers the window has no use for
         break;
     }
 }
 
-void MainWindow::control(const Message& m)
+void MainWindow::closeEvent(QCloseEvent* e)
 {
-    auto it = fields_.find(m.id);
-    if (it == fields_.end()) return;
-    if (m.action == ControlAction::SetText) it->second->setText(QString::fromStdString(m.text));
+    if (!close_sequence()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    quit_requested_ = true;
+    QCoreApplication::quit();
 }

@@ -1,67 +1,165 @@
-// The main window: the frame of the program and the receiving end of the
-// window port. Notifications from worker threads arrive as queued events and
-// are handled in one dispatch function, in the order they were posted.
+// The main window (ClientWndProc): the frame with its menu and accelerators,
+// the control panel as its client area, and one dispatch for menu commands,
+// accelerators, the panel's control notifications and the commands and
+// notifications that worker threads post through the window port.
 #pragma once
 
-#include "core/window_port.h"
+#include "ui/panel/panel.h"
+#include "ui/port_adapter.h"
+#include "ui/user_dialogs.h"
 
-#include <QEvent>
 #include <QMainWindow>
-#include <array>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
 
-class MainWindow : public QMainWindow, public WindowPort {
+// What the settings notebook, the help viewer, the About box and the
+// spectrum window plug into the main window. Unset hooks do nothing.
+struct WindowHooks {
+    std::function<void()> settings;                            // Parms: the notebook, modal
+    std::function<void()> about;                               // Product information
+    std::function<void(int cmd)> help;                         // 298, 399, 300, 301
+    std::function<void(int msg, long mp1, long mp2)> spectrum; // notifications to the spectrum window
+};
+
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // `dialogs` answers boxes and file dialogs (the desktop's own when null);
+    // `metrics` replaces the font's units (tests lay the panel out at 8 x 16).
+    explicit MainWindow(QWidget* parent = nullptr, UserDialogs* dialogs = nullptr,
+                        std::optional<PanelMetrics> metrics = std::nullopt);
     ~MainWindow() override;
 
-    // Makes `slot` the radio in use, as the radio list and the settings do.
+    // Selects the radio of the profile, which ends in MANUAL mode.
+    void start();
+    // Makes `slot` the radio in use, as the radio list does.
     void select_radio(int slot);
 
-    // How often each notification number was handled (for tracing and tests).
+    // One dispatch for commands (menu, accelerators, posted commands) and
+    // control notifications: the id, the notification code and mp2.
+    void wm_command(int id, int code = 0, long mp2 = 0);
+    // A notification to the main (or spectrum) window, handled at once.
+    void notify(Window to, int msg, long mp1 = 0, long mp2 = 0, const std::string& text = {});
+
+    Panel& panel() { return *panel_; }
+    QWidget* control(int id) const { return panel_->control(id); }
+    QAction* menu_item(int id) const;
+    WindowHooks& hooks() { return hooks_; }
+    void set_dialogs(UserDialogs* dialogs);
+    UserDialogs& dialogs() { return *dialogs_; }
+
+    // The window has agreed to close and asked the message loop to end.
+    bool quit_requested() const { return quit_requested_; }
+    // How often each notification number was handled.
     int handled(int msg) const;
     QString message_line() const;
     QString field_text(int control) const;
-
-    // WindowPort
-    void post(Window to, int msg, long mp1, long mp2, std::string text) override;
-    void send(Window to, int msg, long mp1, long mp2) override;
-    void post_command(int cmd, long mp2) override;
-    void send_command(int cmd, long mp2) override;
-    void post_control(int control, ControlAction action, long value, std::string text) override;
-    void beep(int hz, int ms) override;
-    void message_box(const std::string& text, const std::string& title, MessageBoxStyle style) override;
+    // Depth of the window's own holds on the engine (0: not held).
+    int engine_holds() const { return hold_depth_; }
+    // The bulk transfer's progress in the status area.
+    QProgressBar* progress_bar() const { return progress_; }
+    // The window's port: what waits in its queue.
+    PortAdapter& port() { return *port_; }
+    // How often a value out of range was refused with a beep.
+    int beeps() const { return beeps_; }
+    // The repeat of a digit held under the mouse (mouse_rpt).
+    QTimer* mouse_repeat_timer() const { return repeat_; }
 
 protected:
-    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    struct Message {
-        enum Kind { Notify, Command, Control } kind;
-        Window to;
-        int id;
-        long mp1, mp2;
-        ControlAction action;
-        std::string text;
-    };
-    void dispatch(const Message& m);
-    void notify(const Message& m);
-    void command(int cmd);
-    void control(const Message& m);
-    bool on_window_thread() const;
-    void build_radio_menu();
-    void show_vfo();
-    void show_signal();
+    friend class EngineHold;
+    void hold_engine();
+    void let_engine_go();
 
-    QLabel* message_line_;
-    QLabel* vfo_display_;
-    QLabel* memory_display_;
-    QLabel* signal_display_;
-    std::array<QAction*, 8> radio_actions_{};
-    std::map<int, QLabel*> fields_;
+    void build_menu();
+    void build_accelerators();
+    void build_status_area();
+    void set_initial_states();
+
+    void handle_port(const PortMessage& m);
+    void control_action(const PortMessage& m);
+    void show_box(const std::string& text, const std::string& title, MessageBoxStyle style);
+    BoxAnswer ask(const QString& text, const QString& title, BoxButtons buttons, BoxIcon icon);
+
+    // Commands.
+    void enter_mode(int16_t ndx);
+    void transfer(int id, long mp2);
+    void recall();
+    void save();
+    void new_dbase(long mp2);
+    void logging_file();
+    void settings();
+    void sort();
+    void service_search();
+    void clear(int id);
+    void memory_source();
+    void radio_list(int code);
+    void scroll_view(int bar, int command, int position = 0);
+
+    // The panel's controls (main_window_controls.cpp).
+    void build_controls();
+    bool control_command(int id, int code);
+    void mouse_rpt();
+    void vfo_digit(int cmd);
+    void step_digit(int cmd);
+    void channel_digit(int cmd);
+    void follow_channel();
+    void memory_to_vfo();
+    void vfo_to_memory();
+    void show_vfo();
+    void vfo_arrows(int command);
+    void channel_arrows(int command);
+    bool key_entry(int id, bool backward);
+    void out_of_range();
+    bool close_sequence();
+    void set_menu_enabled(int id, bool on);
+
+    // The status area's progress of LOAD ALL, SET ALL and Service Search.
+    void begin_progress(const QString& what);
+    void show_transfer_progress();
+    void poll_service_search();
+    void end_progress();
+
+    Panel* panel_ = nullptr;
+    std::unique_ptr<PortAdapter> port_;
+    DesktopDialogs desktop_dialogs_;
+    UserDialogs* dialogs_;
+    WindowHooks hooks_;
+    std::map<int, QAction*> menu_items_;
     std::map<int, int> handled_;
+    int hold_depth_ = 0;
+    bool quit_requested_ = false;
+
+    QLabel* progress_label_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* progress_stop_ = nullptr;
+    QTimer* search_poll_ = nullptr;
+    int search_total_ = 0;
+    QTimer* repeat_ = nullptr;
+    int mouse_id_ = 0;
+    int beeps_ = 0;
+};
+
+// Holds the engine (scan_suspend reset) for the life of a scope; holds nest,
+// and the engine runs again when the outermost one ends.
+class EngineHold {
+public:
+    explicit EngineHold(MainWindow& w) : w_(w) { w_.hold_engine(); }
+    ~EngineHold() { w_.let_engine_go(); }
+    EngineHold(const EngineHold&) = delete;
+    EngineHold& operator=(const EngineHold&) = delete;
+
+private:
+    MainWindow& w_;
 };

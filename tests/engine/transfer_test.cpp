@@ -96,6 +96,7 @@ TEST_F(Transfer, LoadAllCopiesTheRadioChannelsIntoTheirEntries)
     EXPECT_NE(data_changed, 0);
     EXPECT_EQ(messages(), (std::vector<std::string>{"Load all started.", "Load all completed."}));
     EXPECT_EQ(rec.commands(CMD_LOAD_ALL), 1);
+    EXPECT_EQ(rec.all().back().mp2, TRANSFER_DONE); // the window tells it from a press of the button
     EXPECT_EQ(rec.count(UM_SHOW_TABLES), 5);
     EXPECT_EQ(spectrum_redraws(), 1);
 }
@@ -145,6 +146,7 @@ TEST_F(Transfer, SetAllWritesEveryEntryAndRestoresTheVfo)
     EXPECT_EQ(vfo_ant, 1); // as the last channel set it
     EXPECT_EQ(messages(), (std::vector<std::string>{"Set all started.", "Set all completed."}));
     EXPECT_EQ(rec.commands(CMD_SET_ALL), 1);
+    EXPECT_EQ(rec.all().back().mp2, TRANSFER_DONE);
     for (int ch = 1; ch <= 5; ++ch) EXPECT_EQ(read_radio(ch), entry(ch)) << ch;
     EXPECT_EQ(read_radio(0), radio_channels[0]);
 }

@@ -1,0 +1,40 @@
+// Message boxes and file dialogs of the main window go through this one
+// interface, so tests can answer them in place of a person.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+enum class BoxButtons { Ok, OkCancel, YesNoCancel };
+enum class BoxIcon { None, Query, Warning, Critical };
+enum class BoxAnswer { Ok, Cancel, Yes, No };
+
+// The three file dialogs: frequency file, service database, activity log.
+enum class FileKind { Frequency, Database, Log };
+// Open: the file must exist. Save: a new name may be given.
+enum class FileUse { Open, Save };
+
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+    // A modal box; the answer is the button pressed (Cancel or No when the
+    // box is closed another way).
+    virtual BoxAnswer message_box(QWidget* owner, const QString& text, const QString& title, BoxButtons buttons,
+                                  BoxIcon icon) = 0;
+    // A modal file dialog starting at `current`; the chosen file, or none
+    // when the user cancelled.
+    virtual std::optional<QString> choose_file(QWidget* owner, FileKind kind, FileUse use, const QString& current) = 0;
+};
+
+// The desktop's own boxes and file dialogs.
+class DesktopDialogs : public UserDialogs {
+public:
+    BoxAnswer message_box(QWidget* owner, const QString& text, const QString& title, BoxButtons buttons,
+                          BoxIcon icon) override;
+    std::optional<QString> choose_file(QWidget* owner, FileKind kind, FileUse use, const QString& current) override;
+};
+
+// The filter of a file dialog ("Frequency files (*.frq)" and all files).
+QString file_filter(FileKind kind);

@@ -174,7 +174,8 @@ TEST_F(SerialLink, UnansweredCommandPausesForTheRadio)
 TEST_F(SerialLink, AnswerOfASettingDoesNotEndTheNextRequest)
 {
     ASSERT_TRUE(open_port());
-    peer.play({{"setting", "T=1\n", "OK\n", 20}, {"query", "F?\n", "F=14652000\n", 20}});
+    keep_wait(100); // the design pace's answer comes within its pause after the setting
+    peer.play({{"setting", "T=1\n", "OK\n", 5}, {"query", "F?\n", "F=14652000\n", 20}});
     request(SREQ_SEND, "T=1\n", EXPECT_ANSWER);
     radio_return_data.flags = RR_FREQ;
     radio_return_data.freq = 1;

@@ -3,7 +3,9 @@
 #include "core/state.h"
 #include "core/window_port.h"
 #include "program/startup.h"
+#include "ui/help/about_box.h"
 #include "ui/main_window.h"
+#include "ui/window_parts.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -87,8 +89,11 @@ int run_kestravo(int argc, char** argv)
     {
         MainWindow window;
         if (!window.isWindow()) std::exit(990);
+        WindowParts parts(window);
         window.show();
+        show_startup_notice(&window);
         window.start();
+        parts.init_help();
         read_start_file(cl.frequency_file);
         if (!terminate_requested) code = app.exec();
         shutdown_program();

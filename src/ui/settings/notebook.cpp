@@ -1,0 +1,468 @@
+#include "ui/settings/notebook.h"
+
+#include "core/freqtext.h"
+#include "core/messages.h"
+#include "core/state.h"
+#include "core/window_port.h"
+#include "os/serial_device.h"
+#include "ui/control_ids.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+namespace {
+
+// The hint line's texts by control id.
+// clang-format off
+const std::map<QString, QString> hints = {
+    {"ctl356", "Save the current settings and return to program"},
+    {"ctl357", "Set settings to defaults"},
+    {"ctl358", "Return to program and ignore changes"},
+    {"ctl361", "Set a name for this radio"},
+    {"ctl362", "Set the COM port to use for this radio"},
+    {"ctl363", "Set the BAUD rate for this radio"},
+    {"ctl364", "Set the type of protocol for this radio"},
+    {"ctl365", "Set address of an ICOM radio"},
+    {"ctl366", "Set maximum channel number for radio"},
+    {"ctl367", "Set minimum channel number for radio"},
+    {"ctl368", "Toggle use of serial port flow control"},
+    {"ctl369", "Select data bits for serial port"},
+    {"ctl370", "Select stop bits for serial port"},
+    {"ctl371", "Maximum frequency this radio can tune"},
+    {"ctl372", "Minimum frequency this radio can tune"},
+    {"ctl373", "Select hardware or software signal detection"},
+    {"ctl374", "Set delay (ms) between characters sent to radio"},
+    {"ctl378", "Select color for SPECTRUM display background"},
+    {"ctl380", "Set time (in seconds) for delay after squelch"},
+    {"ctl381", "Set time (in seconds) between priority checks"},
+    {"ctl382", "Set time (in seconds) for resume from signal"},
+    {"comdev", "Set the serial device of this COM port (shared by every radio on it)"},
+};
+// clang-format on
+
+// The radio address as two hexadecimal digits, "01" to "fe".
+class HexSpin : public QSpinBox {
+public:
+    explicit HexSpin(QWidget* parent) : QSpinBox(parent)
+    {
+        setRange(1, 254);
+        setDisplayIntegerBase(16);
+    }
+
+protected:
+    QString textFromValue(int value) const override { return QString::asprintf("%02x", value); }
+};
+
+QString trimmed(const char* text)
+{
+    return QString::fromLatin1(text).trimmed();
+}
+
+template <typename T>
+T* named(T* widget, int id)
+{
+    widget->setObjectName(control_name(id));
+    return widget;
+}
+
+// Digits only (channel numbers, times) or digits with one decimal point
+// (frequencies), as the panel's entry fields take them.
+QLineEdit* number_field(int id, int limit, bool decimal)
+{
+    auto* field = named(new QLineEdit, id);
+    field->setMaxLength(limit);
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(decimal ? "[0-9]*\\.?[0-9]*" : "[0-9]*"), field));
+    const QFontMetrics fm(field->font());
+    field->setMinimumWidth(fm.horizontalAdvance(QString(limit + 2, '0')));
+    field->setMaximumWidth(fm.horizontalAdvance(QString(limit + 4, '0')));
+    return field;
+}
+
+QComboBox* choice(int id, const QStringList& texts)
+{
+    auto* box = named(new QComboBox, id);
+    box->addItems(texts);
+    return box;
+}
+
+int field_number(const QLineEdit* field)
+{
+    return field->text().left(4).toInt();
+}
+
+constexpr int NOTE_ROLE = Qt::UserRole + 1;
+
+// The device list shows beside each path where it leads and why it cannot
+// be used; choosing an entry takes its path alone.
+class DeviceItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // Every path starts in the same column, marked or not.
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = QSize(16, 16);
+        const QString note = index.data(NOTE_ROLE).toString();
+        if (!note.isEmpty()) option->text += "   (" + note + ")";
+    }
+};
+
+QString default_device(int port)
+{
+    return QString("/dev/ttyS%1").arg(port - 1);
+}
+
+} // namespace
+
+SettingsNotebook::SettingsNotebook(QWidget* parent, std::vector<SerialPortInfo> ports)
+    : QDialog(parent), ports_(std::move(ports))
+{
+    setObjectName(control_name(320));
+    setWindowTitle("Kestravo Options");
+    setModal(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    pages_ = new QStackedWidget;
+    pages_->addWidget(build_common_page());
+    pages_->addWidget(build_radio_page());
+
+    tabs_ = named(new QListWidget, 360);
+    tabs_->addItem("common parms");
+    for (unsigned n = 1; n <= RADIO_SLOTS; ++n) tabs_->addItem(QString::asprintf("Radio %u", n));
+    tabs_->setFixedWidth(tabs_->sizeHintForColumn(0) + 2 * tabs_->frameWidth() + fontMetrics().averageCharWidth() * 3);
+
+    hint_ = named(new QLabel, 349);
+    auto* buttons = new QDialogButtonBox;
+    auto add_button = [&](int id, const QString& text, QDialogButtonBox::ButtonRole role) {
+        auto* b = named(buttons->addButton(text, role), id);
+        b->installEventFilter(this);
+        return b;
+    };
+    QPushButton* ok_button = add_button(NOTEBOOK_OK, "OK", QDialogButtonBox::AcceptRole);
+    QPushButton* defaults_button = add_button(NOTEBOOK_DEFAULTS, "Defaults", QDialogButtonBox::ResetRole);
+    QPushButton* cancel_button = add_button(NOTEBOOK_CANCEL, "Cancel", QDialogButtonBox::RejectRole);
+    QPushButton* help_button = add_button(NOTEBOOK_HELP, "Help", QDialogButtonBox::HelpRole);
+    ok_button->setDefault(true);
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(pages_, 1);
+    body->addWidget(tabs_);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(body, 1);
+    outer->addWidget(hint_);
+    outer->addWidget(buttons);
+
+    // Filled before the page signal is connected: the first page turn below
+    // is the notebook showing its first page.
+    init_parms(parm_save_);
+    for (int port = 1; port <= SERIAL_PORTS; ++port) com_devices_[size_t(port - 1)] = com_device[port - 1];
+    connect(tabs_, &QListWidget::currentRowChanged, this, &SettingsNotebook::page_selected);
+    connect(ok_button, &QPushButton::clicked, this, &SettingsNotebook::ok);
+    connect(cancel_button, &QPushButton::clicked, this, [this] { done(NOTEBOOK_CANCEL); });
+    connect(defaults_button, &QPushButton::clicked, this, &SettingsNotebook::defaults);
+    connect(help_button, &QPushButton::clicked, this, [this] { emit help_requested(NOTEBOOK_HELP_PANEL); });
+    tabs_->setCurrentRow(0);
+    resume_->setFocus();
+    QApplication::restoreOverrideCursor();
+}
+
+QWidget* SettingsNotebook::build_common_page()
+{
+    auto* page = named(new QWidget, 322);
+    auto* title = new QLabel("Common Parameters");
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+
+    priority_ = number_field(381, 4, false);
+    delay_ = number_field(380, 4, false);
+    resume_ = number_field(382, 4, false);
+    QStringList colours;
+    for (const char* c : spec_color) colours << c;
+    colour_ = choice(378, colours);
+    colour_->setCurrentIndex(spec_color_entry(spectrum_bkgnd));
+    tone_ = named(new QCheckBox("Tone Decode enable"), 383);
+    tone_->setChecked(tone_enable != 0);
+
+    auto* form = new QFormLayout;
+    auto seconds = [](QLineEdit* field) {
+        auto* row = new QHBoxLayout;
+        field->setAlignment(Qt::AlignRight);
+        row->addWidget(field);
+        row->addWidget(new QLabel("seconds"));
+        row->addStretch(1);
+        return row;
+    };
+    form->addRow("priority", seconds(priority_));
+    form->addRow("delay", seconds(delay_));
+    form->addRow("resume", seconds(resume_));
+    auto* colour_row = new QHBoxLayout;
+    colour_row->addWidget(colour_);
+    colour_row->addStretch(1);
+    form->addRow("spectrum backgrnd", colour_row);
+    form->addRow(QString(), tone_);
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(title);
+    column->addLayout(form);
+    column->addStretch(1);
+
+    resume_->setText(QString::number(std::max<int32_t>(resume_interval, 0)));
+    delay_->setText(QString::number(std::max<int32_t>(scan_delay, 0) / 1000));
+    priority_->setText(QString::number(std::max<int32_t>(priority_interval, 0) / 1000));
+    watch_hints(page);
+    return page;
+}
+
+QWidget* SettingsNotebook::build_radio_page()
+{
+    auto* page = named(new QWidget, 321);
+    title_ = named(new QLabel, 330);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+
+    name_ = named(new QLineEdit, 361);
+    name_->setMaxLength(RADIO_NAME_LEN - 1);
+    QStringList texts;
+    for (const char* p : prottext) texts << trimmed(p);
+    protocol_ = choice(364, texts);
+    txadr_ = named(new HexSpin(nullptr), 365);
+    max_channel_ = number_field(366, 4, false);
+    origin_ = choice(367, {"0", "1"});
+    max_freq_ = number_field(371, 10, true);
+    min_freq_ = number_field(372, 10, true);
+    texts.clear();
+    for (uint16_t b : baud_rates) texts << QString::number(b);
+    baud_ = choice(363, texts);
+    com_ = choice(362, {"LOCAL", "Com 1", "Com 2", "Com 3", "Com 4"});
+    device_ = new QComboBox;
+    device_->setObjectName("comdev");
+    device_->setEditable(true);
+    device_->setInsertPolicy(QComboBox::NoInsert);
+    device_->setMinimumContentsLength(22);
+    device_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    int popup_width = 0;
+    for (const SerialPortInfo& port : ports_) {
+        const QString problem = QString::fromStdString(serial_port_note(port));
+        QStringList note;
+        if (!port.target.empty()) note << QString::fromStdString("\u2192 " + port.target);
+        if (!problem.isEmpty()) note << problem;
+        device_->addItem(problem.isEmpty() ? QIcon() : warning, QString::fromStdString(port.path));
+        const QString shown = device_->itemText(device_->count() - 1) + "   (" + note.join(", ") + ")";
+        popup_width = std::max(popup_width, device_->fontMetrics().horizontalAdvance(shown));
+        device_->setItemData(device_->count() - 1, note.join(", "), NOTE_ROLE);
+        device_->setItemData(device_->count() - 1, note.join(", "), Qt::ToolTipRole);
+    }
+    device_->setItemDelegate(new DeviceItemDelegate(device_));
+    device_->view()->setMinimumWidth(popup_width + device_->iconSize().width() + 4 * fontMetrics().averageCharWidth());
+    device_note_ = new QLabel;
+    device_note_->setObjectName("comdev_note");
+    device_note_->setWordWrap(true);
+    data_bits_ = choice(369, {"7", "8"});
+    stop_bits_ = choice(370, {"1", "2"});
+    flow_ = named(new QCheckBox("Flow Control"), 368);
+    send_delay_ = number_field(374, 4, false);
+    texts.clear();
+    for (const char* s : signal_text) texts << s;
+    signal_ = choice(373, texts);
+
+    auto* radio = new QGroupBox("Radio");
+    auto* left = new QFormLayout(radio);
+    left->addRow("radio Name", name_);
+    left->addRow("radio type", protocol_);
+    left->addRow("Txadr", txadr_);
+    left->addRow("Max Channel", max_channel_);
+    left->addRow("Origin", origin_);
+    left->addRow("Max Frequency", max_freq_);
+    left->addRow("Min Frequency", min_freq_);
+    left->addRow("Signal Detect", signal_);
+    auto* port = new QGroupBox("Serial port");
+    auto* right = new QFormLayout(port);
+    right->addRow("com port", com_);
+    right->addRow("device", device_);
+    right->addRow(QString(), device_note_);
+    right->addRow("baud rate", baud_);
+    right->addRow("Data Bits", data_bits_);
+    right->addRow("Stop Bits", stop_bits_);
+    right->addRow(QString(), flow_);
+    right->addRow("Send Delay", send_delay_);
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(radio, 1);
+    columns->addWidget(port, 1);
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(title_);
+    column->addLayout(columns);
+    column->addStretch(1);
+
+    connect(protocol_, &QComboBox::currentIndexChanged, this, &SettingsNotebook::protocol_changed);
+    connect(com_, &QComboBox::currentIndexChanged, this, &SettingsNotebook::com_changed);
+    connect(device_, &QComboBox::editTextChanged, this, &SettingsNotebook::device_text_changed);
+    watch_hints(page);
+    return page;
+}
+
+void SettingsNotebook::watch_hints(QWidget* page)
+{
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (hints.count(w->objectName())) w->installEventFilter(this);
+}
+
+QString SettingsNotebook::hint_for(const QString& name)
+{
+    auto it = hints.find(name);
+    return it == hints.end() ? QString() : it->second;
+}
+
+bool SettingsNotebook::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter) hint_->setText(hint_for(watched->objectName()));
+    return QDialog::eventFilter(watched, event);
+}
+
+void SettingsNotebook::page_selected(int page)
+{
+    if (last_page_ > 0) radio_parms_from_dply(last_page_ - 1);
+    last_page_ = page;
+    pages_->setCurrentIndex(page > 0 ? 1 : 0);
+    if (page > 0) radio_parms_to_dply(page - 1);
+}
+
+void SettingsNotebook::radio_parms_to_dply(int radio)
+{
+    const radio_parms& p = parm_save_[size_t(radio)];
+    title_->setText(QString::asprintf("Radio %02u Parameters", unsigned(radio + 1)));
+    name_->setText(QString::fromLatin1(p.name));
+    shown_com_ = 0; // the port's device is shown by com_changed
+    com_->setCurrentIndex(p.com <= 4 ? p.com : 0);
+    com_changed();
+    baud_->setCurrentIndex(p.baud < BAUD_COUNT ? p.baud : 0);
+    protocol_->setCurrentIndex(p.protocol < PROTOCOL_COUNT ? p.protocol : PROT_LOCAL);
+    txadr_->setValue(p.txadr);
+    origin_->setCurrentIndex(p.origin ? 1 : 0);
+    data_bits_->setCurrentIndex(p.data_bits == 7 ? 0 : 1);
+    stop_bits_->setCurrentIndex(p.stop_bits == 0 ? 0 : 1);
+    signal_->setCurrentIndex(p.signal >= 0 && p.signal < SIGNAL_TEXT_COUNT ? p.signal : 0);
+    flow_->setChecked(p.flow != 0);
+    max_channel_->setText(QString::asprintf("%04u", unsigned(p.max_channel)));
+    send_delay_->setText(QString::asprintf("%04u", unsigned(p.send_delay)));
+    max_freq_->setText(QString::fromStdString(freq_text(p.max_freq)));
+    min_freq_->setText(QString::fromStdString(freq_text(p.min_freq)));
+    protocol_changed();
+}
+
+void SettingsNotebook::radio_parms_from_dply(int radio)
+{
+    if (radio < 0) return;
+    radio_parms& p = parm_save_[size_t(radio)];
+    QByteArray name = name_->text().toLatin1().left(RADIO_NAME_LEN - 1);
+    std::snprintf(p.name, sizeof p.name, "%s", name.constData());
+    p.com = uint16_t(com_->currentIndex());
+    p.baud = uint16_t(baud_->currentIndex());
+    p.protocol = uint16_t(protocol_->currentIndex());
+    p.flow = flow_->isChecked() ? 1 : 0;
+    p.txadr = uint16_t(txadr_->value());
+    p.max_channel = max_channel_->text().toInt();
+    p.origin = origin_->currentText().toInt();
+    p.max_freq = str_to_freq(max_freq_->text().toLatin1().constData());
+    p.min_freq = str_to_freq(min_freq_->text().toLatin1().constData());
+    p.data_bits = uint16_t(data_bits_->currentText().toInt());
+    p.stop_bits = stop_bits_->currentText().startsWith('1') ? 0 : 2;
+    p.signal = signal_->currentIndex();
+    p.send_delay = uint16_t(send_delay_->text().toInt());
+}
+
+// Signal Detect is for the protocols whose radios report a level.
+void SettingsNotebook::protocol_changed()
+{
+    const int p = protocol_->currentIndex();
+    signal_->setEnabled(p >= PROT_KENWOOD && p <= PROT_OPTOSCAN);
+}
+
+void SettingsNotebook::com_changed()
+{
+    const int port = com_->currentIndex();
+    shown_com_ = 0;
+    device_->setEnabled(port > 0);
+    device_->setEditText(port > 0 ? QString::fromStdString(com_devices_[size_t(port - 1)]) : QString());
+    device_->lineEdit()->setPlaceholderText(port > 0 ? default_device(port) : QString());
+    shown_com_ = port;
+    device_text_changed(device_->currentText());
+}
+
+void SettingsNotebook::device_text_changed(const QString& text)
+{
+    if (shown_com_ <= 0) {
+        device_note_->clear();
+        return;
+    }
+    com_devices_[size_t(shown_com_ - 1)] = text.trimmed().toStdString();
+    const QString path = text.trimmed().isEmpty() ? default_device(shown_com_) : text.trimmed();
+    QString note = QString::fromStdString(serial_port_note(check_serial_port(path.toStdString())));
+    const QByteArray env_name = QString("KESTRAVO_COM%1").arg(shown_com_).toLatin1();
+    if (const char* env = std::getenv(env_name.constData()); env && *env)
+        note = QString("%1 in the environment names %2 instead").arg(QString::fromLatin1(env_name), env);
+    else if (!note.isEmpty())
+        note = path + ": " + note;
+    device_note_->setText(note);
+    device_note_->setVisible(!note.isEmpty());
+}
+
+void SettingsNotebook::ok()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    window_port().send_command(CMD_MANUAL);
+    if (last_page_ > 0) radio_parms_from_dply(last_page_ - 1);
+    resume_interval = field_number(resume_);
+    window_port().post(Window::Main, UM_SHOW_RESUME_COUNT);
+    scan_delay = field_number(delay_) * 1000;
+    tone_enable = tone_->isChecked() ? 1 : 0;
+    priority_interval = field_number(priority_) * 1000;
+    save_parms(parm_save_);
+    for (int port = 1; port <= SERIAL_PORTS; ++port)
+        std::snprintf(com_device[port - 1], COM_DEVICE_LEN, "%s", com_devices_[size_t(port - 1)].c_str());
+    QStringList names;
+    for (const char* name : radio_name) names << QString::fromLatin1(name);
+    emit radio_names_changed(names);
+    spectrum_bkgnd = spec_color_from_text(colour_->currentText().toLatin1().constData(), spectrum_bkgnd);
+    emit spectrum_background_changed();
+    QApplication::restoreOverrideCursor();
+    done(NOTEBOOK_OK);
+}
+
+// Esc and the window's close button are Cancel.
+void SettingsNotebook::reject()
+{
+    done(NOTEBOOK_CANCEL);
+}
+
+void SettingsNotebook::defaults()
+{
+    set_defaults(parm_save_);
+    resume_->setText("10");
+    delay_->setText("1");
+    priority_->setText("10");
+    if (last_page_ > 0) radio_parms_to_dply(last_page_ - 1);
+}

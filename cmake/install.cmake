@@ -117,7 +117,9 @@ scans and searches with them, copies the radio's memory in and out, and
 counts, times, stamps and logs every signal it hears.
 .
 The package also holds kestravo-radio, one radio operation from the command
-line, and kestravo-radiosim, a simulated receiver on a pseudo-terminal.")
+line; kestravo-logger, unattended scanning and logging without a window, into
+an SQLite file or a PostgreSQL database; kestravo-activity, which reads that
+store back; and kestravo-radiosim, a simulated receiver on a pseudo-terminal.")
 include(CPack)
 
 # The package builds, installs with dpkg into a scratch root, and all its

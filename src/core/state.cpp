@@ -125,6 +125,7 @@ const char comtext[COMTEXT_COUNT][8] = {"LOCAL", "Com 1", "Com 2", "Com 3", "Com
 const uint16_t baud_rates[BAUD_COUNT] = {300, 1200, 2400, 4800, 9600, 19200};
 
 file_dialog filedlg, dbfiledlg, logfiledlg;
+char activity_store_name[FILE_NAME_LEN];
 
 namespace {
 

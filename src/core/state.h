@@ -207,6 +207,10 @@ struct file_dialog {
     char name[FILE_NAME_LEN]; // last file chosen, or the default name
 };
 extern file_dialog filedlg, dbfiledlg, logfiledlg;
+// The activity store the program writes each logged signal to: an SQLite
+// file, a postgresql:// connection string, "default" for the default file,
+// or empty for none (window thread, profile key ACTSTORE).
+extern char activity_store_name[FILE_NAME_LEN];
 
 // Allocates the eleven per-channel tables once, zero-filled; later calls clear
 // them in place. Only `count` == CHANNEL_COUNT is meaningful. Ends the process

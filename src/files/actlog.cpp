@@ -3,9 +3,11 @@
 #include "core/freqtext.h"
 #include "core/state.h"
 #include "core/window_port.h"
+#include "files/activity_writer.h"
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 log_record log_data;
 
@@ -22,6 +24,54 @@ std::string logged_description(int32_t channel, uint32_t freq)
 {
     if (!frequency || channel < 0 || channel >= CHANNEL_COUNT) return {};
     return frequency[channel] == freq ? svc_text(service[channel]) : std::string();
+}
+
+std::string trimmed_mode(int32_t mode)
+{
+    std::string text = scanmode_text[mode];
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// Start, frequency and channel of the record last handed to the store: a
+// record whose line could not be written stays open and may come again.
+struct stored_mark {
+    long start = -1;
+    uint32_t frequency = 0;
+    int32_t channel = -1;
+};
+// Signal checks of a mode thread and of a radio start may overlap.
+std::mutex stored_mutex;
+stored_mark last_stored; // under stored_mutex
+
+// The record as a row of the activity store, once per record.
+void hand_to_store()
+{
+    ActivityWriter* writer = activity_writer();
+    if (!writer) return;
+    stored_mark mark{long(log_data.start), uint32_t(log_data.frequency), int32_t(log_data.channel)};
+    {
+        std::lock_guard lock(stored_mutex);
+        if (mark.start == last_stored.start && mark.frequency == last_stored.frequency &&
+            mark.channel == last_stored.channel)
+            return;
+        last_stored = mark;
+    }
+    int32_t mode = log_data.mode;
+    if (mode < 0 || mode >= SCANMODE_COUNT) mode = UNKNOWN_SCANMODE;
+    int mod = log_data.modulation;
+    if (mod >= MODULATION_COUNT) mod = MODE_UNKNOWN;
+    activity_row row;
+    row.slot = int(radio_select) + 1;
+    row.channel = mark.channel;
+    row.frequency = mark.frequency;
+    row.modulation = modulation_text[mod];
+    row.mode = trimmed_mode(mode);
+    row.start = mark.start;
+    row.duration = log_data.elapsed;
+    row.signal = log_data.strength;
+    row.service = logged_description(mark.channel, mark.frequency);
+    writer->add(std::move(row));
 }
 
 } // namespace
@@ -54,9 +104,10 @@ void logout()
     if (!logging || log_data.frequency == 0) return;
     // Opened and closed for every line, so the file may be read or moved
     // while the program runs.
+    std::string line = log_line(long(std::time(nullptr)));
+    hand_to_store();
     std::FILE* log = std::fopen(logfiledlg.name, "a");
     if (!log) return;
-    std::string line = log_line(long(std::time(nullptr)));
     std::fputs(line.c_str(), log);
     std::fclose(log);
     log_data.frequency = 0;

@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "core/window_port.h"
 #include "engine/modes.h"
+#include "files/activity_writer.h"
 #include "files/dbase.h"
 #include "files/freqfile.h"
 #include "os/profile_store.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 command_line parse_command_line(int argc, char** argv)
 {
@@ -40,6 +42,28 @@ command_line parse_command_line(int argc, char** argv)
     return cl;
 }
 
+namespace {
+
+// The store the profile names; kept to the end of the process, since a mode
+// thread the shutdown no longer waits for may still log.
+std::unique_ptr<ActivityWriter> program_store;
+
+void start_activity_store()
+{
+    std::string name = activity_store_name;
+    if (name.empty()) return;
+    auto writer = std::make_unique<ActivityWriter>(make_activity_store(name == "default" ? "" : name));
+    std::string error;
+    if (!writer->start(error)) {
+        display_message("Activity store not used: " + error);
+        return;
+    }
+    program_store = std::move(writer);
+    set_activity_writer(program_store.get());
+}
+
+} // namespace
+
 int32_t measure_one_ms()
 {
     EventSem sem;
@@ -51,6 +75,13 @@ int32_t measure_one_ms()
 }
 
 void init_pgm(const std::string& profile_path)
+{
+    init_pgm_state(profile_path);
+    start_activity_store();
+    init_radio(radio_select);
+}
+
+void init_pgm_state(const std::string& profile_path)
 {
     one_ms = measure_one_ms();
     char_delay = 0;
@@ -71,6 +102,7 @@ void init_pgm(const std::string& profile_path)
     // A path too long for the name is not cut short into another file.
     const std::string log_path = state_path("kestravo.log");
     std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", log_path.size() < FILE_NAME_LEN ? log_path.c_str() : "");
+    activity_store_name[0] = '\0';
 
     init_scan_data(CHANNEL_COUNT);
     if (!svc_heap_create()) std::exit(998);
@@ -108,7 +140,6 @@ void init_pgm(const std::string& profile_path)
     init_read();
     // After the profile, so the first database read is the one it names.
     start_dbase_thread();
-    init_radio(radio_select);
 }
 
 void start_mode_thread(int16_t ndx)
@@ -189,4 +220,6 @@ void shutdown_program()
     stop_radio();
     os_timer_stop(squelch_handle);
     squelch_handle = 0;
+    // What the queue holds is written, for at most five seconds.
+    if (program_store) program_store->stop(5000);
 }

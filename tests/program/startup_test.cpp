@@ -3,6 +3,8 @@
 #include "core/messages.h"
 #include "core/profile.h"
 #include "core/state.h"
+#include "files/activity_writer.h"
+#include "files/actlog.h"
 #include "files/dbase.h"
 #include "os/profile_store.h"
 #include "radio/radio.h"
@@ -10,6 +12,7 @@
 #include "support/temp_dir.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -165,6 +168,39 @@ TEST_F(Startup, ShutdownWritesTheProfile)
     auto v = s.query_data(PROFILE_APP, "SDELAY");
     ASSERT_TRUE(v);
     EXPECT_EQ((*v)[0] | ((*v)[1] << 8), 4321);
+}
+
+TEST_F(Startup, ProfileNamesTheActivityStoreEachLoggedSignalGoesTo)
+{
+    const std::string store = dir.path("activity.sqlite");
+    ini_filename = dir.path("KESTRAVO.INI");
+    build_globalv();
+    std::snprintf(activity_store_name, FILE_NAME_LEN, "%s", store.c_str());
+    ASSERT_EQ(init_write(), 0);
+    activity_store_name[0] = '\0';
+
+    init_pgm(dir.path("KESTRAVO.INI"));
+    wait_for_radio_starts(2);
+    EXPECT_EQ(std::string(activity_store_name), store);
+    logging = 1;
+    std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", dir.path("kestravo.log").c_str());
+    log_data.channel = 7;
+    log_data.frequency = 14652000;
+    log_data.start = uint32_t(std::time(nullptr));
+    logout();
+    shutdown_program();
+    logging = 0;
+    set_activity_writer(nullptr);
+
+    auto reader = make_activity_store(store, true);
+    std::string error;
+    StoreFailure failure;
+    std::vector<activity_row> rows;
+    ASSERT_TRUE(reader->open(error, failure)) << error;
+    ASSERT_TRUE(reader->read({}, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].channel, 7);
+    EXPECT_EQ(rows[0].slot, int(radio_select) + 1);
 }
 
 TEST(CommandLine, FileAndProfile)

@@ -71,6 +71,7 @@ void print_events(sim_radio& radio)
     for (const auto& e : radio.take_events()) std::printf("%s\n", e.c_str());
 }
 
+<<<<<<< HEAD
 // The program's end of the line and the line itself.
 struct line_ends {
     int master;    // the simulator's side
@@ -80,6 +81,10 @@ struct line_ends {
     wire_line line;
     long spans = 0; // "span" lines printed
 };
+=======
+// Set by "unplug": bytes from the line are read and lost, nothing answers.
+bool unplugged = false;
+>>>>>>> main
 
 // One line of standard input; false for "quit".
 bool stdin_command(const std::string& line, sim_radio& radio, line_ends& ends)
@@ -87,6 +92,11 @@ bool stdin_command(const std::string& line, sim_radio& radio, line_ends& ends)
     char word[16] = "", arg[64] = "";
     if (std::sscanf(line.c_str(), "%15s %63s", word, arg) < 1) return true;
     if (std::strcmp(word, "quit") == 0) return false;
+    if (std::strcmp(word, "unplug") == 0 || std::strcmp(word, "plug") == 0) {
+        unplugged = word[0] == 'u';
+        std::printf("%s\n", unplugged ? "unplugged" : "plugged");
+        return true;
+    }
     if (std::strcmp(word, "tune") == 0 && arg[0] != '\0') {
         ends.line.from_radio(radio.tune(uint64_t(str_to_freq(arg)) * 10), wire_line::clock::now());
     } else if (std::strcmp(word, "span") == 0) {
@@ -94,7 +104,11 @@ bool stdin_command(const std::string& line, sim_radio& radio, line_ends& ends)
         const std::chrono::duration<double, std::milli> span = ends.line.take_span(bytes);
         std::printf("span %ld: %.3f ms, %ld bytes\n", ++ends.spans, span.count(), bytes);
     } else {
+<<<<<<< HEAD
         std::fprintf(stderr, "kestravo-radiosim: commands are \"tune MHZ\", \"span\" and \"quit\"\n");
+=======
+        std::fprintf(stderr, "kestravo-radiosim: commands are \"tune MHZ\", \"unplug\", \"plug\" and \"quit\"\n");
+>>>>>>> main
     }
     return true;
 }
@@ -160,11 +174,16 @@ void serve(sim_radio& radio, line_ends& ends, const sigset_t& wait_mask)
             return;
         }
         if (fds[0].revents & POLLIN) {
+<<<<<<< HEAD
             const ssize_t n = read(ends.master, buf, sizeof buf);
             if (n > 0) {
                 if (ends.wire) ends.line.set_byte_time(character_time(ends.slave));
                 ends.line.from_program(buf, size_t(n), wire_line::clock::now());
             }
+=======
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0 && !unplugged) write_all(master, radio.receive(buf, size_t(n)));
+>>>>>>> main
         }
         if ((fds[1].revents & (POLLIN | POLLHUP)) && !input.read(radio, ends)) return;
         move_due(radio, ends);

@@ -1,0 +1,504 @@
+// kestravo-logger: SCAN or SEARCH without a window, for a receiver left
+// logging for days. The same engines, profile settings and activity log as
+// the program; the message line goes to standard error, one time-stamped
+// line each; the counts and times go back into the frequency file every few
+// minutes and at the end; each logged signal is also a row of the activity
+// store.
+#include "core/freqtext.h"
+#include "core/messages.h"
+#include "core/profile.h"
+#include "core/state.h"
+#include "core/window_port.h"
+#include "engine/scan.h"
+#include "files/activity_writer.h"
+#include "files/actlog.h"
+#include "files/freqfile.h"
+#include "os/profile_store.h"
+#include "os/thread.h"
+#include "program/startup.h"
+#include "radio/radio.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int EXIT_PORT = 1;        // the port cannot be opened
+constexpr int EXIT_USAGE = 2;       // the command line is wrong
+constexpr int EXIT_FILE = 3;        // the frequency file cannot be read or saved
+constexpr int EXIT_NOTHING = 4;     // no valid channels or banks
+constexpr int STORE_WAIT_MS = 5000; // how long the end waits for the store
+
+const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode scan|search FREQUENCY-FILE\n"
+                               "\n"
+                               "Scans the channels, or searches the banks, of FREQUENCY-FILE without a window\n"
+                               "and logs every signal heard, until SIGTERM or SIGINT (Ctrl+C).\n"
+                               "\n"
+                               "RADIO is a slot of the profile, whose settings (speed, delays, log file...)\n"
+                               "the logger uses as the program does:\n"
+                               "  --profile FILE      the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
+                               "  --slot N            radio slot 1 to 8 (default: the slot used last)\n"
+                               "and, in place of the slot's radio:\n"
+                               "  --protocol NAME     icom, optoscan, kenwood, aor8000, aor2500, aor3000 or none\n"
+                               "  --port DEVICE       its serial port, for example /dev/ttyUSB0\n"
+                               "  --baud N            300, 1200, 2400, 4800, 9600 or 19200\n"
+                               "  --address HEX       CI-V address of an ICOM or OptoScan radio\n"
+                               "\n"
+                               "OPTIONS:\n"
+                               "  --log FILE          the activity log (default: the profile's, kestravo.log)\n"
+                               "  --save-every MIN    minutes between saves of the frequency file (default 10;\n"
+                               "                      0: only at the end)\n"
+                               "  --store STORE       the activity store: an SQLite file, or a PostgreSQL\n"
+                               "                      connection string postgresql://USER@HOST/DATABASE\n"
+                               "                      (default: the profile's ACTSTORE, or\n"
+                               "                      $XDG_STATE_HOME/kestravo/activity.sqlite)\n"
+                               "  --no-store          log to the text log only\n"
+                               "  --station NAME      the station name of the store's rows (default: host name)\n"
+                               "\n"
+                               "SIGHUP reopens the activity log (after log rotation). On a terminal a status\n"
+                               "line shows the frequency, channel, service, signal and hits of the last minute.\n"
+                               "\n"
+                               "Exit status: 0 ended by a signal, 1 the port cannot be opened, 2 wrong command\n"
+                               "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks.\n";
+
+struct Options {
+    std::string profile;
+    int slot = -1; // 0..7; -1: the profile's last slot
+    std::optional<int> protocol;
+    std::string port;
+    std::optional<int> baud_ndx;
+    std::optional<int> address;
+    int16_t mode = -1;
+    std::string file;
+    std::string log;
+    double save_minutes = 10;
+    std::string store;
+    bool no_store = false;
+    std::string station;
+};
+
+struct UsageError {
+    std::string text;
+};
+
+// ORDER PROTOCOL
+const char* const protocol_names[] = {"icom", "kenwood", "aor3000", "aor8000", "aor2500", "optoscan", "none"};
+static_assert(std::size(protocol_names) == PROTOCOL_COUNT);
+
+bool all_digits(const std::string& s, size_t max_len)
+{
+    return !s.empty() && s.size() <= max_len && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+int parse_protocol(const std::string& name)
+{
+    for (int p = 0; p < PROTOCOL_COUNT; ++p)
+        if (name == protocol_names[p]) return p;
+    throw UsageError{"unknown protocol \"" + name + "\""};
+}
+
+int parse_baud(const std::string& text)
+{
+    for (int i = 0; i < BAUD_COUNT; ++i)
+        if (all_digits(text, 5) && std::stoi(text) == baud_rates[i]) return i;
+    throw UsageError{"the baud rate must be 300, 1200, 2400, 4800, 9600 or 19200, not \"" + text + "\""};
+}
+
+int parse_address(const std::string& text)
+{
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw UsageError{"the address must be one or two hexadecimal digits, not \"" + text + "\""};
+    return int(std::stoul(text, nullptr, 16));
+}
+
+int parse_slot(const std::string& text)
+{
+    if (!all_digits(text, 1) || text[0] < '1' || text[0] > '8')
+        throw UsageError{"the slot must be 1 to 8, not \"" + text + "\""};
+    return text[0] - '1';
+}
+
+double parse_minutes(const std::string& text)
+{
+    char* end = nullptr;
+    double m = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end || !(m >= 0 && m <= 10080))
+        throw UsageError{"\"" + text + "\" is not a number of minutes (0 to 10080)"};
+    return m;
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    auto value = [&](int& i) -> std::string {
+        if (i + 1 >= argc) throw UsageError{std::string(argv[i]) + " needs a value"};
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--profile")
+            o.profile = value(i);
+        else if (arg == "--slot")
+            o.slot = parse_slot(value(i));
+        else if (arg == "--protocol")
+            o.protocol = parse_protocol(value(i));
+        else if (arg == "--port")
+            o.port = value(i);
+        else if (arg == "--baud")
+            o.baud_ndx = parse_baud(value(i));
+        else if (arg == "--address")
+            o.address = parse_address(value(i));
+        else if (arg == "--mode") {
+            std::string m = value(i);
+            if (m != "scan" && m != "search") throw UsageError{"the mode is scan or search, not \"" + m + "\""};
+            o.mode = m == "scan" ? MODE_SCAN : MODE_SEARCH;
+        } else if (arg == "--log")
+            o.log = value(i);
+        else if (arg == "--save-every")
+            o.save_minutes = parse_minutes(value(i));
+        else if (arg == "--store")
+            o.store = value(i);
+        else if (arg == "--no-store")
+            o.no_store = true;
+        else if (arg == "--station")
+            o.station = value(i);
+        else if (arg.rfind("--", 0) == 0)
+            throw UsageError{"unknown option " + arg};
+        else if (o.file.empty())
+            o.file = arg;
+        else
+            throw UsageError{"only one frequency file may be named"};
+    }
+    if (o.mode < 0) throw UsageError{"--mode scan or --mode search is needed"};
+    if (o.file.empty()) throw UsageError{"no frequency file given"};
+    if (o.log.size() >= size_t(FILE_NAME_LEN)) throw UsageError{"the log file name is too long"};
+    if (!o.protocol && (!o.port.empty() || o.baud_ndx || o.address))
+        throw UsageError{"--port, --baud and --address go with --protocol"};
+    if (o.protocol && *o.protocol != PROT_LOCAL && o.port.empty())
+        throw UsageError{std::string("--protocol ") + protocol_names[*o.protocol] + " needs --port"};
+    if (o.no_store && !o.store.empty()) throw UsageError{"--store and --no-store exclude each other"};
+    std::error_code ec;
+    if (!o.profile.empty() && !std::filesystem::exists(o.profile, ec))
+        throw UsageError{"there is no profile " + o.profile};
+    return o;
+}
+
+// ---- the console in place of the windows ----
+
+// One place writes to standard error, so message lines and the status line
+// never cut into each other.
+class Console {
+public:
+    explicit Console(bool status_line) : status_line_(status_line) {}
+
+    void line(const std::string& text)
+    {
+        std::lock_guard lock(mutex_);
+        if (status_line_ && !status_.empty()) std::fputs("\r\033[K", stderr);
+        std::fprintf(stderr, "%s\n", text.c_str());
+        if (status_line_ && !status_.empty()) std::fputs(status_.c_str(), stderr);
+        std::fflush(stderr);
+    }
+
+    void status(const std::string& text)
+    {
+        if (!status_line_) return;
+        std::lock_guard lock(mutex_);
+        status_ = text;
+        std::fprintf(stderr, "\r\033[K%s", status_.c_str());
+        std::fflush(stderr);
+    }
+
+    void clear_status()
+    {
+        if (!status_line_) return;
+        std::lock_guard lock(mutex_);
+        if (!status_.empty()) std::fputs("\r\033[K", stderr);
+        status_.clear();
+        std::fflush(stderr);
+    }
+
+private:
+    std::mutex mutex_;
+    bool status_line_;
+    std::string status_;
+};
+
+// The window port of the logger: message lines and boxes become lines on
+// standard error; the signal meter counts as drawn at once; what would send
+// the program back to MANUAL ends the logger.
+class ConsolePort final : public WindowPort {
+public:
+    explicit ConsolePort(Console& console) : console_(console) {}
+
+    std::atomic<int> end_code{-1}; // set: the logger ends with this status
+
+    void post(Window, int msg, long, long, std::string text) override
+    {
+        switch (msg) {
+        case UM_SHOW_SIGNAL:
+            signal_dply_complete.post();
+            break;
+        case UM_SHOW_MESSAGE:
+        case UM_SHOW_ERROR:
+            console_.line(text);
+            break;
+        case UM_NO_VALID_CHANNELS:
+            end(EXIT_NOTHING, "No valid channels or banks!");
+            break;
+        case UM_NO_VALID_SEARCH_BANKS:
+            end(EXIT_NOTHING, "No valid search banks!");
+            break;
+        case UM_PORT_OPEN_FAILED:
+            end_code = EXIT_PORT;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void send(Window to, int msg, long mp1, long mp2) override
+    {
+        if (msg == UM_SERIAL_QUEUE_FAILED) end(EXIT_PORT, "The serial link cannot be started");
+        post(to, msg, mp1, mp2, {});
+    }
+
+    void send_command(int cmd, long) override
+    {
+        // The logger runs on the computer's channels, as the memory-source
+        // command of the window sets them.
+        if (cmd == CMD_MEMORY_SOURCE) {
+            memory_select = 1;
+            minmemory = 0;
+            maxmemory = CHANNEL_COUNT;
+        }
+    }
+
+    void message_box(const std::string& text, const std::string& title, MessageBoxStyle) override
+    {
+        console_.line(message_line_text(title + ": " + text, long(std::time(nullptr))));
+    }
+
+    void end(int code, const std::string& why)
+    {
+        console_.line(message_line_text(why, long(std::time(nullptr))));
+        int expected = -1;
+        end_code.compare_exchange_strong(expected, code);
+    }
+
+private:
+    Console& console_;
+};
+
+void say(const std::string& text)
+{
+    display_message(text);
+}
+
+// ---- the radio and the tables ----
+
+// The slot of the profile, with the radio of the command line in place of
+// its own when one is named.
+int choose_slot(const Options& o)
+{
+    int slot = o.slot >= 0 ? o.slot : radio_select < RADIO_SLOTS ? int(radio_select) : 0;
+    if (o.protocol) {
+        radio_protocol[slot] = uint16_t(*o.protocol);
+        radio_com[slot] = o.port.empty() ? 0 : 1;
+        if (!o.port.empty()) setenv("KESTRAVO_COM1", o.port.c_str(), 1);
+        if (o.baud_ndx) radio_baud[slot] = uint16_t(*o.baud_ndx);
+        if (o.address) radio_txadr[slot] = uint16_t(*o.address);
+    }
+    return slot;
+}
+
+// Checked before any radio traffic: would the mode find anything to do?
+bool something_to_do(int16_t mode)
+{
+    if (mode == MODE_SCAN) return scan_channel_valid() != -1;
+    if (!bankmode) return true;
+    for (const search_bank& b : searchlog)
+        if (b.enabled && b.step != 0) return true;
+    return false;
+}
+
+// Writes the counts, times and stamps back; the engine pauses between steps
+// meanwhile.
+bool save_tables(const std::string& file)
+{
+    scan_suspend.reset();
+    int rc = writefile(file.c_str());
+    scan_suspend.post();
+    if (rc != WRITE_OK) say("Cannot save the frequency file " + file);
+    return rc == WRITE_OK;
+}
+
+// ---- the status line ----
+
+// Breaks of the last minute, from the growth of the channels' counts.
+class HitCounter {
+public:
+    int per_minute(long now)
+    {
+        uint64_t total = 0;
+        for (int ch = 0; ch < CHANNEL_COUNT; ++ch) total += count[ch];
+        // The seconds since the last call start empty.
+        for (long t = last_second_ + 1; t <= now && t <= last_second_ + 60; ++t) buckets_[t % 60] = 0;
+        last_second_ = now;
+        if (last_total_ && total > *last_total_) buckets_[now % 60] += int(total - *last_total_);
+        last_total_ = total;
+        int sum = 0;
+        for (int b : buckets_) sum += b;
+        return sum;
+    }
+
+private:
+    std::optional<uint64_t> last_total_;
+    long last_second_ = 0;
+    int buckets_[60] = {};
+};
+
+std::string status_text(HitCounter& hits)
+{
+    int ch = memory_channel;
+    std::string service;
+    if (ch >= 0 && ch < CHANNEL_COUNT) service = svc_text(::service[ch]);
+    int mod = vfo_mode < MODULATION_COUNT ? int(vfo_mode) : MODE_UNKNOWN;
+    char text[200];
+    std::snprintf(text, sizeof text, "%s %-3s ch=%04d s=%02u %3d hits/min  %s", freq_text(vfo_freq).c_str(),
+                  modulation_text[mod], ch, unsigned(signal_strength), hits.per_minute(long(std::time(nullptr))),
+                  service.c_str());
+    std::string line = text;
+    winsize ws{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 && line.size() >= ws.ws_col)
+        line.resize(ws.ws_col - 1);
+    return line;
+}
+
+// A terminal a person watches: not a pipe, not the journal.
+bool on_terminal()
+{
+    const char* term = std::getenv("TERM");
+    return isatty(STDERR_FILENO) && !(term && std::strcmp(term, "dumb") == 0);
+}
+
+// ---- running ----
+
+std::unique_ptr<ActivityWriter> start_store(const Options& o)
+{
+    if (o.no_store) return nullptr;
+    activity_writer_settings settings;
+    settings.station = o.station;
+    // The command line's store, else the profile's, else the default file.
+    std::string spec = o.store.empty() ? std::string(activity_store_name) : o.store;
+    auto writer = std::make_unique<ActivityWriter>(make_activity_store(spec == "default" ? "" : spec), settings);
+    std::string error;
+    if (!writer->start(error)) {
+        say("Activity store not used: " + error);
+        return nullptr;
+    }
+    return writer;
+}
+
+// Waits for SIGTERM, SIGINT or the end of the engine; SIGHUP and the timers
+// are served on the way. Returns the exit status.
+int watch(const Options& o, const sigset_t& signals, ConsolePort& port, Console& console)
+{
+    using Clock = std::chrono::steady_clock;
+    const bool saving = o.save_minutes > 0;
+    const auto save_period = std::chrono::milliseconds(long(std::llround(o.save_minutes * 60000)));
+    auto next_save = Clock::now() + save_period;
+    HitCounter hits;
+    for (;;) {
+        timespec tick{0, 250 * 1000 * 1000};
+        int sig = sigtimedwait(&signals, nullptr, &tick);
+        if (sig == SIGTERM || sig == SIGINT) return 0;
+        if (sig == SIGHUP) say(std::string("Activity log reopened: ") + logfiledlg.name);
+        if (port.end_code >= 0) return port.end_code;
+        if (saving && Clock::now() >= next_save) {
+            save_tables(o.file);
+            next_save = Clock::now() + save_period;
+        }
+        console.status(status_text(hits));
+    }
+}
+
+int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& signals)
+{
+    init_pgm_state(o.profile);
+    int slot = choose_slot(o);
+    logging = 1;
+    if (!o.log.empty()) std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", o.log.c_str());
+    if (readfile(o.file.c_str()) != READ_OK) return EXIT_FILE;
+    port.send_command(CMD_MEMORY_SOURCE, 0);
+    if (!something_to_do(o.mode)) {
+        port.end(EXIT_NOTHING, o.mode == MODE_SCAN ? "No valid channels or banks!" : "No valid search banks!");
+        return EXIT_NOTHING;
+    }
+    std::unique_ptr<ActivityWriter> writer = start_store(o);
+    set_activity_writer(writer.get());
+
+    init_radio(slot);
+    int rc = port.end_code;
+    if (rc < 0) {
+        start_mode_thread(o.mode);
+        say(std::string(o.mode == MODE_SCAN ? "Scanning " : "Searching ") + o.file + ", logging to " + logfiledlg.name +
+            (writer ? ", storing in " + writer->store_name() : ""));
+        rc = watch(o, signals, port, console);
+        stop_mode_thread();
+        logout(); // a signal still heard is logged with the time it lasted so far
+        if (!save_tables(o.file) && rc == 0) rc = EXIT_FILE;
+    }
+    console.clear_status();
+    stop_radio();
+    set_activity_writer(nullptr);
+    if (writer) writer->stop(STORE_WAIT_MS);
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage_text, stdout);
+            return 0;
+        }
+    }
+    Options options;
+    try {
+        options = parse(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "kestravo-logger: %s\nTry kestravo-logger --help.\n", e.text.c_str());
+        return EXIT_USAGE;
+    }
+    // Every thread started from here on leaves these to sigtimedwait.
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, s);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    Console console(on_terminal());
+    ConsolePort port(console);
+    set_window_port(&port);
+    int rc = run(options, port, console, signals);
+    set_window_port(nullptr);
+    // The serial, database and timer threads end with the process.
+    std::fflush(nullptr);
+    std::_Exit(rc);
+}

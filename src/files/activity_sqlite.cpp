@@ -1,0 +1,267 @@
+// The activity store in an SQLite file (write-ahead log, so readers never
+// wait for the writer).
+#include "files/activity_store.h"
+
+#include "os/state_dir.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+const char* const create_sql = "CREATE TABLE IF NOT EXISTS kestravo_schema (version INTEGER NOT NULL);"
+                               "CREATE TABLE IF NOT EXISTS activity ("
+                               " row_key TEXT PRIMARY KEY,"
+                               " station TEXT NOT NULL,"
+                               " slot INTEGER NOT NULL,"
+                               " channel INTEGER NOT NULL,"
+                               " frequency_hz INTEGER NOT NULL,"
+                               " modulation TEXT NOT NULL,"
+                               " mode TEXT NOT NULL,"
+                               " start_time INTEGER NOT NULL,"
+                               " duration INTEGER NOT NULL,"
+                               " signal INTEGER NOT NULL,"
+                               " service TEXT NOT NULL);";
+const char* const index_sql = "CREATE INDEX IF NOT EXISTS activity_start ON activity (start_time);";
+const char* const insert_sql =
+    "INSERT INTO activity (row_key, station, slot, channel, frequency_hz, modulation, mode, start_time, duration,"
+    " signal, service) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (row_key) DO NOTHING";
+
+// A busy database or a full disk may pass; anything else will not.
+StoreFailure failure_of(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+        return StoreFailure::Retry;
+    default:
+        return StoreFailure::Fatal;
+    }
+}
+
+class SqliteStore final : public ActivityStore {
+public:
+    SqliteStore(std::string path, bool make_folder, bool reading)
+        : path_(std::move(path)), make_folder_(make_folder), reading_(reading)
+    {}
+    ~SqliteStore() override { close(); }
+
+    bool open(std::string& error, StoreFailure& failure) override
+    {
+        close();
+        failure = StoreFailure::Fatal;
+        if (path_.empty()) {
+            error = "there is no folder for the activity store: neither XDG_STATE_HOME nor a home folder is set";
+            return false;
+        }
+        if (!reading_ && make_folder_ && !make_state_dir()) {
+            error = "cannot make the folder " + state_dir() + " for the activity store";
+            return false;
+        }
+        int flags = reading_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            error = "cannot open the activity store " + path_ + ": " + (db_ ? sqlite3_errmsg(db_) : "no memory");
+            close();
+            return false;
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        if (!(reading_ ? check_shape(error, failure) : prepare(error, failure))) {
+            close();
+            return false;
+        }
+        return true;
+    }
+
+    bool write(const std::vector<activity_row>& rows, std::string& error) override
+    {
+        if (!db_ || !insert_) {
+            error = "the activity store " + path_ + " is not open";
+            return false;
+        }
+        if (!exec("BEGIN", error)) return false;
+        for (const activity_row& r : rows) {
+            bind_row(r);
+            int rc = sqlite3_step(insert_);
+            sqlite3_reset(insert_);
+            if (rc != SQLITE_DONE) {
+                error = message("cannot store a row in");
+                std::string ignored;
+                exec("ROLLBACK", ignored);
+                return false;
+            }
+        }
+        if (exec("COMMIT", error)) return true;
+        std::string ignored;
+        exec("ROLLBACK", ignored);
+        return false;
+    }
+
+    bool read(const activity_filter& f, std::vector<activity_row>& out, std::string& error) override
+    {
+        std::string sql = "SELECT row_key, station, slot, channel, frequency_hz, modulation, mode, start_time,"
+                          " duration, signal, service FROM activity WHERE 1";
+        if (f.since) sql += " AND start_time >= ?1";
+        if (f.until) sql += " AND start_time < ?2";
+        if (!f.station.empty()) sql += " AND station = ?3";
+        if (f.frequency) sql += " AND frequency_hz = ?4";
+        sql += " ORDER BY start_time, rowid";
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            error = message("cannot read");
+            return false;
+        }
+        if (f.since) sqlite3_bind_int64(st, 1, *f.since);
+        if (f.until) sqlite3_bind_int64(st, 2, *f.until);
+        if (!f.station.empty()) sqlite3_bind_text(st, 3, f.station.c_str(), -1, SQLITE_TRANSIENT);
+        if (f.frequency) sqlite3_bind_int64(st, 4, int64_t(*f.frequency) * 10);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(row_of(st));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) {
+            error = message("cannot read");
+            return false;
+        }
+        return true;
+    }
+
+    void close() override
+    {
+        if (insert_) sqlite3_finalize(insert_);
+        insert_ = nullptr;
+        if (db_) sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+    std::string name() const override { return path_; }
+
+private:
+    std::string message(const std::string& what) const
+    {
+        return what + " the activity store " + path_ + ": " + sqlite3_errmsg(db_);
+    }
+
+    bool exec(const char* sql, std::string& error)
+    {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        error = message("cannot write");
+        return false;
+    }
+
+    // Creates the tables on first use, in one transaction so that two
+    // writers starting at once agree; then checks what is there.
+    bool prepare(std::string& error, StoreFailure& failure)
+    {
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db_, create_sql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db_,
+                              "INSERT INTO kestravo_schema (version) SELECT 1"
+                              " WHERE NOT EXISTS (SELECT 1 FROM kestravo_schema)",
+                              nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            failure = failure_of(rc);
+            error = message("cannot set up");
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        if (!check_shape(error, failure)) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        rc = sqlite3_exec(db_, index_sql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, insert_sql, -1, &insert_, nullptr);
+        if (rc != SQLITE_OK) {
+            failure = failure_of(rc);
+            error = message("cannot set up");
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        return true;
+    }
+
+    bool check_shape(std::string& error, StoreFailure& failure)
+    {
+        failure = StoreFailure::Fatal;
+        int64_t version = -1;
+        std::vector<std::string> columns;
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "SELECT max(version) FROM kestravo_schema", -1, &st, nullptr);
+        if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+            version = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK) {
+            failure = failure_of(rc);
+            error = path_ + " is no activity store: " + sqlite3_errmsg(db_);
+            return false;
+        }
+        if (version != ACTIVITY_SCHEMA_VERSION) {
+            error = path_ + " has activity schema version " + std::to_string(version) +
+                    ", this program knows version " + std::to_string(ACTIVITY_SCHEMA_VERSION);
+            return false;
+        }
+        if (sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_info('activity')", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        std::string missing = missing_activity_columns(columns);
+        if (!missing.empty()) {
+            error = "the table activity in " + path_ + " has the wrong shape; it lacks: " + missing;
+            return false;
+        }
+        return true;
+    }
+
+    void bind_row(const activity_row& r)
+    {
+        sqlite3_bind_text(insert_, 1, r.key.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert_, 2, r.station.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert_, 3, r.slot);
+        sqlite3_bind_int(insert_, 4, r.channel);
+        sqlite3_bind_int64(insert_, 5, int64_t(r.frequency) * 10);
+        sqlite3_bind_text(insert_, 6, r.modulation.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert_, 7, r.mode.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(insert_, 8, r.start);
+        sqlite3_bind_int64(insert_, 9, r.duration);
+        sqlite3_bind_int(insert_, 10, r.signal);
+        sqlite3_bind_text(insert_, 11, r.service.c_str(), -1, SQLITE_STATIC);
+    }
+
+    static std::string text_of(sqlite3_stmt* st, int col)
+    {
+        const unsigned char* t = sqlite3_column_text(st, col);
+        return t ? reinterpret_cast<const char*>(t) : "";
+    }
+
+    static activity_row row_of(sqlite3_stmt* st)
+    {
+        activity_row r;
+        r.key = text_of(st, 0);
+        r.station = text_of(st, 1);
+        r.slot = sqlite3_column_int(st, 2);
+        r.channel = sqlite3_column_int(st, 3);
+        r.frequency = uint32_t(sqlite3_column_int64(st, 4) / 10);
+        r.modulation = text_of(st, 5);
+        r.mode = text_of(st, 6);
+        r.start = sqlite3_column_int64(st, 7);
+        r.duration = uint32_t(sqlite3_column_int64(st, 8));
+        r.signal = sqlite3_column_int(st, 9);
+        r.service = text_of(st, 10);
+        return r;
+    }
+
+    std::string path_;
+    bool make_folder_, reading_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<ActivityStore> make_sqlite_store(const std::string& path, bool make_folder, bool reading)
+{
+    return std::make_unique<SqliteStore>(path, make_folder, reading);
+}

@@ -1,0 +1,97 @@
+// Two loggers at two stations writing into one PostgreSQL database while the
+// server is stopped and started again: every logged signal is one row.
+#include "files/activity_store.h"
+#include "support/child_process.h"
+#include "support/end_to_end.h"
+#include "support/pg_server.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+class LoggersIntoPostgresql : public EndToEnd {
+protected:
+    void SetUp() override
+    {
+        EndToEnd::SetUp();
+        logger_tool = built_tool("kestravo-logger");
+        ASSERT_FALSE(logger_tool.empty()) << "kestravo-logger not found through KESTRAVO_BUILD_DIR";
+        std::string why;
+        if (!server.start(why)) GTEST_SKIP() << "no PostgreSQL server for the test: " << why;
+        write_whole_file(dir.path("f.frq"), "RESUME ON\nRESUME 1\n1 0146.52000 FM\n2 0145.50000 FM\n");
+    }
+
+    struct Station {
+        std::string name;
+        RadioSim sim;
+        ChildProcess logger;
+    };
+
+    void start_station(Station& s, const std::string& profile_path)
+    {
+        std::string why;
+        ASSERT_TRUE(s.sim.start({"--protocol", "kenwood", "--signal", "146.52=7"}, why)) << why;
+        ASSERT_TRUE(s.logger.start(logger_tool,
+                                   {"--profile", profile_path, "--slot", "2", "--store", server.conninfo(), "--station",
+                                    s.name, "--log", log_path(s), "--mode", "scan", dir.path("f.frq")},
+                                   {"KESTRAVO_COM1=" + s.sim.path(), "XDG_CONFIG_HOME=" + dir.path("config")},
+                                   out_path(s)));
+    }
+
+    std::string log_path(const Station& s) const { return dir.path(s.name + ".log"); }
+    std::string out_path(const Station& s) const { return dir.path(s.name + ".out"); }
+    int lines(const Station& s) const { return count_lines_with(read_whole_file(log_path(s)), " Secs"); }
+    bool said(const Station& s, const std::string& text) const
+    {
+        return read_whole_file(out_path(s)).find(text) != std::string::npos;
+    }
+
+    PgServer server;
+    std::string logger_tool;
+};
+
+TEST_F(LoggersIntoPostgresql, ServerRestartLosesAndDoublesNoRow)
+{
+    const std::string kenwood = profile(1, 99, 1);
+    Station north{"north", {}, {}}, south{"south", {}, {}};
+    start_station(north, kenwood);
+    start_station(south, kenwood);
+    for (Station* s : {&north, &south})
+        ASSERT_TRUE(wait_until([&] { return lines(*s) >= 2; })) << read_whole_file(out_path(*s));
+
+    ASSERT_TRUE(server.stop());
+    for (Station* s : {&north, &south}) {
+        const int before = lines(*s);
+        ASSERT_TRUE(wait_until([&] { return lines(*s) >= before + 2; })) << read_whole_file(out_path(*s));
+        ASSERT_TRUE(wait_until([&] { return said(*s, "Activity store unreachable, rows wait in memory: "); }))
+            << read_whole_file(out_path(*s));
+    }
+    ASSERT_TRUE(server.restart());
+    for (Station* s : {&north, &south}) {
+        ASSERT_TRUE(wait_until([&] { return said(*s, "Activity store reachable again"); }, 40000))
+            << read_whole_file(out_path(*s));
+        const int before = lines(*s);
+        ASSERT_TRUE(wait_until([&] { return lines(*s) >= before + 1; })) << read_whole_file(out_path(*s));
+    }
+    for (Station* s : {&north, &south}) s->logger.signal(SIGTERM);
+    for (Station* s : {&north, &south}) EXPECT_EQ(s->logger.wait(20000), 0) << read_whole_file(out_path(*s));
+
+    auto store = make_activity_store(server.conninfo(), true);
+    std::string error;
+    StoreFailure failure;
+    ASSERT_TRUE(store->open(error, failure)) << error;
+    std::vector<activity_row> rows;
+    ASSERT_TRUE(store->read({}, rows, error)) << error;
+    std::map<std::string, int> per_station;
+    for (const activity_row& r : rows) {
+        ++per_station[r.station];
+        EXPECT_EQ(r.channel, 1);
+    }
+    EXPECT_EQ(per_station["north"], lines(north));
+    EXPECT_EQ(per_station["south"], lines(south));
+    EXPECT_EQ(server.sql("SELECT count(DISTINCT row_key) FROM activity"), std::to_string(rows.size()) + "\n");
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+// The writer between the activity log and a store: batches, retries while
+// the store is down, reports once, counts what the full queue dropped; and
+// the activity log hands it one row per logged signal.
+#include "files/activity_writer.h"
+
+#include "core/freqtext.h"
+#include "core/messages.h"
+#include "core/state.h"
+#include "files/actlog.h"
+#include "support/child_process.h"
+#include "support/recorder.h"
+#include "support/temp_dir.h"
+
+#include <atomic>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+
+namespace {
+
+// A store in memory that can be made unreachable, and notes its batches.
+class FakeStore final : public ActivityStore {
+public:
+    struct State {
+        std::mutex m;
+        std::vector<activity_row> rows;
+        std::vector<size_t> batches;
+        bool down = false;
+        bool fatal = false;
+        int opens = 0;
+    };
+    explicit FakeStore(std::shared_ptr<State> s) : s_(std::move(s)) {}
+
+    bool open(std::string& error, StoreFailure& failure) override
+    {
+        std::lock_guard lock(s_->m);
+        ++s_->opens;
+        failure = s_->fatal ? StoreFailure::Fatal : StoreFailure::Retry;
+        error = "the store is down";
+        return !s_->down && !s_->fatal;
+    }
+    bool write(const std::vector<activity_row>& rows, std::string& error) override
+    {
+        std::lock_guard lock(s_->m);
+        if (s_->down) {
+            error = "the store went away";
+            return false;
+        }
+        s_->rows.insert(s_->rows.end(), rows.begin(), rows.end());
+        s_->batches.push_back(rows.size());
+        return true;
+    }
+    bool read(const activity_filter&, std::vector<activity_row>&, std::string&) override { return true; }
+    void close() override {}
+    std::string name() const override { return "fake"; }
+
+private:
+    std::shared_ptr<State> s_;
+};
+
+activity_row row(int channel)
+{
+    activity_row r;
+    r.channel = channel;
+    return r;
+}
+
+class Writer : public ::testing::Test {
+protected:
+    std::unique_ptr<ActivityWriter> make(activity_writer_settings settings = {})
+    {
+        settings.station = settings.station.empty() ? "here" : settings.station;
+        settings.retry_ms = 10;
+        settings.retry_max_ms = 40;
+        settings.linger_ms = 5;
+        return std::make_unique<ActivityWriter>(std::make_unique<FakeStore>(state), settings);
+    }
+    size_t stored()
+    {
+        std::lock_guard lock(state->m);
+        return state->rows.size();
+    }
+    int said(const std::string& part)
+    {
+        int n = 0;
+        for (const std::string& t : port.texts(UM_SHOW_MESSAGE)) n += t.find(part) != std::string::npos;
+        return n;
+    }
+
+    std::shared_ptr<FakeStore::State> state = std::make_shared<FakeStore::State>();
+    Recorder port;
+};
+
+TEST_F(Writer, RowsArriveInOrderInBatchesWithUniqueKeysAndTheStation)
+{
+    activity_writer_settings settings;
+    settings.batch = 100;
+    auto w = make(settings);
+    std::string error;
+    ASSERT_TRUE(w->start(error)) << error;
+    for (int i = 0; i < 250; ++i) w->add(row(i));
+    ASSERT_TRUE(wait_until([&] { return stored() == 250; }));
+    w->stop(1000);
+    std::lock_guard lock(state->m);
+    std::set<std::string> keys;
+    for (size_t i = 0; i < state->rows.size(); ++i) {
+        EXPECT_EQ(state->rows[i].channel, int(i));
+        EXPECT_EQ(state->rows[i].station, "here");
+        keys.insert(state->rows[i].key);
+    }
+    EXPECT_EQ(keys.size(), 250u);
+    for (size_t b : state->batches) EXPECT_LE(b, 100u);
+    EXPECT_EQ(w->stored(), 250u);
+}
+
+TEST_F(Writer, StoreDownKeepsRowsReportsOnceAndCatchesUp)
+{
+    auto w = make();
+    std::string error;
+    ASSERT_TRUE(w->start(error)) << error;
+    w->add(row(1));
+    ASSERT_TRUE(wait_until([&] { return stored() == 1; }));
+    {
+        std::lock_guard lock(state->m);
+        state->down = true;
+    }
+    for (int i = 2; i <= 50; ++i) w->add(row(i));
+    ASSERT_TRUE(wait_until([&] {
+        std::lock_guard lock(state->m);
+        return state->opens >= 5; // retried again and again
+    }));
+    EXPECT_EQ(said("Activity store unreachable, rows wait in memory: the store went away"), 1);
+    EXPECT_EQ(w->pending(), 49u);
+    {
+        std::lock_guard lock(state->m);
+        state->down = false;
+    }
+    ASSERT_TRUE(wait_until([&] { return stored() == 50; }));
+    EXPECT_EQ(said("Activity store reachable again: fake"), 1);
+    EXPECT_EQ(said("unreachable"), 1);
+    w->stop(1000);
+    EXPECT_EQ(w->dropped(), 0u);
+}
+
+TEST_F(Writer, FullQueueDropsAndSaysHowMany)
+{
+    state->down = true;
+    activity_writer_settings settings;
+    settings.capacity = 10;
+    auto w = make(settings);
+    std::string error;
+    ASSERT_TRUE(w->start(error)); // unreachable now: retried later
+    EXPECT_EQ(said("Activity store unreachable"), 1);
+    for (int i = 0; i < 25; ++i) w->add(row(i));
+    EXPECT_EQ(w->dropped(), 15u);
+    EXPECT_EQ(w->pending(), 10u);
+    ASSERT_TRUE(wait_until([&] { return said("Activity store queue full: 15 rows dropped") == 1; }));
+    w->stop(50);
+    EXPECT_EQ(said("Activity store: 10 rows could not be stored in fake"), 1);
+    EXPECT_EQ(said("rows dropped"), 1); // not again at the end
+}
+
+TEST_F(Writer, StoreThatCanNeverBeUsedIsRefusedAtStart)
+{
+    state->fatal = true;
+    auto w = make();
+    std::string error;
+    EXPECT_FALSE(w->start(error));
+    EXPECT_EQ(error, "the store is down");
+    w->stop(0);
+}
+
+TEST_F(Writer, StopWritesWhatIsQueued)
+{
+    auto w = make();
+    std::string error;
+    ASSERT_TRUE(w->start(error));
+    for (int i = 0; i < 1000; ++i) w->add(row(i));
+    w->stop(5000);
+    EXPECT_EQ(stored(), 1000u);
+    EXPECT_EQ(said("could not be stored"), 0);
+}
+
+// The activity log hands each written record to the writer once.
+TEST_F(Writer, ActivityLogHandsOneRowPerLoggedSignal)
+{
+    TempDir dir;
+    ASSERT_TRUE(svc_heap_create());
+    init_scan_data(CHANNEL_COUNT);
+    frequency[1] = 14652000;
+    svcenter(service[1], "Calling channel");
+    radio_select = 2;
+    auto w = make();
+    std::string error;
+    ASSERT_TRUE(w->start(error));
+    set_activity_writer(w.get());
+    auto open_record = [](int32_t channel, uint32_t freq, long start) {
+        log_data.channel = channel;
+        log_data.frequency = freq;
+        log_data.modulation = 1;
+        log_data.start = uint32_t(start);
+        log_data.mode = MODE_SEARCH;
+        log_data.strength = 7;
+    };
+    const long now = std::time(nullptr);
+
+    std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", dir.path("kestravo.log").c_str());
+    logging = 0;
+    open_record(1, 14652000, now - 5);
+    logout(); // logging off: no line, no row
+    logging = 1;
+    logout();
+    // A log file that cannot be opened keeps the record open; written again
+    // later, it is still one row.
+    std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", dir.path("no/such/kestravo.log").c_str());
+    open_record(2, 14500000, now);
+    logout();
+    logout();
+    logging = 0;
+    w->stop(1000);
+    set_activity_writer(nullptr);
+
+    std::lock_guard lock(state->m);
+    ASSERT_EQ(state->rows.size(), 2u);
+    const activity_row& r = state->rows[0];
+    EXPECT_EQ(r.slot, 3);
+    EXPECT_EQ(r.channel, 1);
+    EXPECT_EQ(r.frequency, 14652000u);
+    EXPECT_EQ(r.modulation, "FMn");
+    EXPECT_EQ(r.mode, "SEARCH");
+    EXPECT_EQ(r.start, now - 5);
+    EXPECT_GE(r.duration, 5u);
+    EXPECT_EQ(r.signal, 7);
+    EXPECT_EQ(r.service, "Calling channel");
+    EXPECT_EQ(state->rows[1].channel, 2);
+    EXPECT_EQ(state->rows[1].service, "");
+    radio_select = 0;
+}
+
+} // namespace

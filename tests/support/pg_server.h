@@ -1,0 +1,35 @@
+// A throwaway PostgreSQL server for a test: a cluster made with initdb in a
+// fresh folder, reached only through a Unix socket in that folder, removed
+// at the end. As root the server runs as the user "nobody" (PostgreSQL
+// refuses to run as root).
+#pragma once
+
+#include <string>
+
+class PgServer {
+public:
+    PgServer() = default;
+    PgServer(const PgServer&) = delete;
+    PgServer& operator=(const PgServer&) = delete;
+    ~PgServer();
+
+    // Makes the cluster and starts it. False with the reason in `why` when
+    // the server programs are not installed or it did not start.
+    bool start(std::string& why);
+    bool stop();
+    bool restart();
+    // postgresql://kestravo@/postgres?host=FOLDER&port=PORT
+    std::string conninfo() const;
+    // Runs SQL with psql; its output (unaligned, tuples only).
+    std::string sql(const std::string& statement) const;
+
+private:
+    std::string run(const std::string& command, int& status) const;
+
+    std::string bin_, folder_;
+    int port_ = 0;
+    bool running_ = false;
+};
+
+// The folder of initdb and pg_ctl, newest version first; empty when none.
+std::string postgresql_bin_folder();

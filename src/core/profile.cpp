@@ -88,8 +88,8 @@ void build_globalv()
         std::snprintf(key, sizeof key, "COMDEV%d", port);
         set_entry(129 + port, key, com_device[port - 1], COM_DEVICE_LEN);
     }
-<<<<<<< HEAD
-    n = 130 + SERIAL_PORTS;
+    set_entry(130 + SERIAL_PORTS, "ACTSTORE", activity_store_name, FILE_NAME_LEN);
+    n = 131 + SERIAL_PORTS;
     for (const RadioKey& k : {radio_key("PACEx", radio_pace), radio_key("SETLx", radio_settle)}) {
         for (int slot = 0; slot < RADIO_SLOTS; ++slot, ++n) {
             char key[PROFILE_KEY_LEN];
@@ -99,10 +99,6 @@ void build_globalv()
         }
     }
     for (; n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
-=======
-    set_entry(130 + SERIAL_PORTS, "ACTSTORE", activity_store_name, FILE_NAME_LEN);
-    for (n = 131 + SERIAL_PORTS; n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
->>>>>>> main
 }
 
 namespace {

@@ -21,12 +21,8 @@ extern profile_entry globalv[PROFILE_ENTRIES];
 extern std::string ini_filename;
 
 // Builds globalv: 112 per-radio keys, 18 general keys, the 4 port device
-<<<<<<< HEAD
-// names COMDEV1..COMDEV4, each slot's link pace PACE0..PACE7 and settle time
-// SETL0..SETL7, the rest empty.
-=======
-// names COMDEV1..COMDEV4, the activity store ACTSTORE, the rest empty.
->>>>>>> main
+// names COMDEV1..COMDEV4, the activity store ACTSTORE, each slot's link pace
+// PACE0..PACE7 and settle time SETL0..SETL7, the rest empty.
 void build_globalv();
 // Returns 1 when the profile cannot be opened (nothing changed), else 0.
 int init_read();

@@ -61,17 +61,13 @@ TEST_F(Profile, KeyTableLayout)
     EXPECT_STREQ(globalv[133].key, "COMDEV4");
     EXPECT_EQ(globalv[133].data, com_device[3]);
     EXPECT_EQ(globalv[133].length, COM_DEVICE_LEN);
-<<<<<<< HEAD
-    EXPECT_STREQ(globalv[134].key, "PACE0");
-    EXPECT_EQ(globalv[134].data, &radio_pace[0]);
-    EXPECT_STREQ(globalv[149].key, "SETL7");
-    EXPECT_EQ(globalv[149].data, &radio_settle[7]);
-    EXPECT_EQ(globalv[150].key[0], '\0');
-=======
     EXPECT_STREQ(globalv[134].key, "ACTSTORE");
     EXPECT_EQ(globalv[134].data, activity_store_name);
-    EXPECT_EQ(globalv[135].key[0], '\0');
->>>>>>> main
+    EXPECT_STREQ(globalv[135].key, "PACE0");
+    EXPECT_EQ(globalv[135].data, &radio_pace[0]);
+    EXPECT_STREQ(globalv[150].key, "SETL7");
+    EXPECT_EQ(globalv[150].data, &radio_settle[7]);
+    EXPECT_EQ(globalv[151].key[0], '\0');
     EXPECT_EQ(globalv[199].data, nullptr);
 }
 
@@ -88,11 +84,7 @@ TEST_F(Profile, FirstStartWritesAllKeysAndLowersLocalChannels)
     int keys = 0;
     for (const auto& e : globalv)
         if (e.key[0] && (s.query_data(PROFILE_APP, e.key) || s.query_string(PROFILE_APP, e.key))) ++keys;
-<<<<<<< HEAD
-    EXPECT_EQ(keys, 150);
-=======
-    EXPECT_EQ(keys, 135);
->>>>>>> main
+    EXPECT_EQ(keys, 151);
     EXPECT_EQ(*s.query_string(PROFILE_APP, "NAME7"), "SPARE  ");
     EXPECT_EQ(*s.query_string(PROFILE_APP, "DBNAME"), "freqlist.dbf");
     EXPECT_FALSE(s.query_data(PROFILE_APP, "ACKON"));

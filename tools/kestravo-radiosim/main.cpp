@@ -71,7 +71,6 @@ void print_events(sim_radio& radio)
     for (const auto& e : radio.take_events()) std::printf("%s\n", e.c_str());
 }
 
-<<<<<<< HEAD
 // The program's end of the line and the line itself.
 struct line_ends {
     int master;    // the simulator's side
@@ -81,10 +80,9 @@ struct line_ends {
     wire_line line;
     long spans = 0; // "span" lines printed
 };
-=======
+
 // Set by "unplug": bytes from the line are read and lost, nothing answers.
 bool unplugged = false;
->>>>>>> main
 
 // One line of standard input; false for "quit".
 bool stdin_command(const std::string& line, sim_radio& radio, line_ends& ends)
@@ -104,11 +102,8 @@ bool stdin_command(const std::string& line, sim_radio& radio, line_ends& ends)
         const std::chrono::duration<double, std::milli> span = ends.line.take_span(bytes);
         std::printf("span %ld: %.3f ms, %ld bytes\n", ++ends.spans, span.count(), bytes);
     } else {
-<<<<<<< HEAD
-        std::fprintf(stderr, "kestravo-radiosim: commands are \"tune MHZ\", \"span\" and \"quit\"\n");
-=======
-        std::fprintf(stderr, "kestravo-radiosim: commands are \"tune MHZ\", \"unplug\", \"plug\" and \"quit\"\n");
->>>>>>> main
+        std::fprintf(stderr,
+                     "kestravo-radiosim: commands are \"tune MHZ\", \"unplug\", \"plug\", \"span\" and \"quit\"\n");
     }
     return true;
 }
@@ -174,16 +169,11 @@ void serve(sim_radio& radio, line_ends& ends, const sigset_t& wait_mask)
             return;
         }
         if (fds[0].revents & POLLIN) {
-<<<<<<< HEAD
             const ssize_t n = read(ends.master, buf, sizeof buf);
-            if (n > 0) {
+            if (n > 0 && !unplugged) {
                 if (ends.wire) ends.line.set_byte_time(character_time(ends.slave));
                 ends.line.from_program(buf, size_t(n), wire_line::clock::now());
             }
-=======
-            const ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0 && !unplugged) write_all(master, radio.receive(buf, size_t(n)));
->>>>>>> main
         }
         if ((fds[1].revents & (POLLIN | POLLHUP)) && !input.read(radio, ends)) return;
         move_due(radio, ends);

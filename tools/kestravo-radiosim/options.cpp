@@ -35,14 +35,10 @@ first line of its output, then what happens to the radio.
                             a command has reached it (0 to 10000)
 
 Lines on standard input: "tune MHZ" retunes the radio as its knob would (a
-<<<<<<< HEAD
-CI-V radio reports the new frequency on the bus); "span" prints the time from
-the first byte on the line to the last, and their number, since the previous
-"span" ("span 3: 35.2 ms, 31 bytes" for the third); "quit" ends the simulator.
-=======
 CI-V radio reports the new frequency on the bus); "unplug" pulls the cable
-(nothing answers) until "plug"; "quit" ends the simulator.
->>>>>>> main
+(nothing answers) until "plug"; "span" prints the time from the first byte on
+the line to the last, and their number, since the previous "span" ("span 3:
+35.2 ms, 31 bytes" for the third); "quit" ends the simulator.
 )";
 
 bool to_long(const char* text, int base, long low, long high, long& out)

@@ -85,14 +85,7 @@ void clear_tables()
     zero_table(ploff1);
     zero_table(ploff2);
     init_state_values();
-    for (int b = 0; b < BANK_COUNT; ++b) {
-        scanlog[b].enabled = scanlog[b].first = scanlog[b].last = 0;
-        if (static_cast<char*>(scanlog[b].service) != nullptr) svc_free(scanlog[b].service);
-        searchlog[b].enabled = 0;
-        searchlog[b].start = searchlog[b].end = searchlog[b].step = 0;
-        searchlog[b].mode = 0;
-        if (static_cast<char*>(searchlog[b].service) != nullptr) svc_free(searchlog[b].service);
-    }
+    clear_banks();
 }
 
 // What a save keeps: channels with a frequency, banks that have a line.

@@ -2,6 +2,7 @@
 // channels, hits per hour of the day, the hits of one frequency, or every
 // row as CSV. Reads an SQLite file or a PostgreSQL database and changes
 // neither.
+#include "app/tool_args.h"
 #include "core/freqtext.h"
 #include "core/window_port.h"
 #include "files/activity_store.h"
@@ -15,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+using namespace tool_args;
 
 namespace {
 
@@ -43,10 +46,6 @@ const char* const usage_text = "Usage: kestravo-activity [OPTIONS] REPORT\n"
                                "30m, 12h or 7d (minutes, hours, days before now).\n"
                                "\n"
                                "Exit status: 0 done, 1 the store cannot be read, 2 wrong command line.\n";
-
-struct UsageError {
-    std::string text;
-};
 
 struct Options {
     std::string store;

@@ -4,6 +4,7 @@
 // line each; the counts and times go back into the frequency file every few
 // minutes and at the end; each logged signal is also a row of the activity
 // store.
+#include "app/tool_args.h"
 #include "core/freqtext.h"
 #include "core/messages.h"
 #include "core/profile.h"
@@ -34,6 +35,8 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+using namespace tool_args;
 
 namespace {
 
@@ -90,47 +93,6 @@ struct Options {
     bool no_store = false;
     std::string station;
 };
-
-struct UsageError {
-    std::string text;
-};
-
-// ORDER PROTOCOL
-const char* const protocol_names[] = {"icom", "kenwood", "aor3000", "aor8000", "aor2500", "optoscan", "none"};
-static_assert(std::size(protocol_names) == PROTOCOL_COUNT);
-
-bool all_digits(const std::string& s, size_t max_len)
-{
-    return !s.empty() && s.size() <= max_len && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
-int parse_protocol(const std::string& name)
-{
-    for (int p = 0; p < PROTOCOL_COUNT; ++p)
-        if (name == protocol_names[p]) return p;
-    throw UsageError{"unknown protocol \"" + name + "\""};
-}
-
-int parse_baud(const std::string& text)
-{
-    for (int i = 0; i < BAUD_COUNT; ++i)
-        if (all_digits(text, 5) && std::stoi(text) == baud_rates[i]) return i;
-    throw UsageError{"the baud rate must be 300, 1200, 2400, 4800, 9600 or 19200, not \"" + text + "\""};
-}
-
-int parse_address(const std::string& text)
-{
-    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        throw UsageError{"the address must be one or two hexadecimal digits, not \"" + text + "\""};
-    return int(std::stoul(text, nullptr, 16));
-}
-
-int parse_slot(const std::string& text)
-{
-    if (!all_digits(text, 1) || text[0] < '1' || text[0] > '8')
-        throw UsageError{"the slot must be 1 to 8, not \"" + text + "\""};
-    return text[0] - '1';
-}
 
 double parse_minutes(const std::string& text)
 {
@@ -189,7 +151,7 @@ Options parse(int argc, char** argv)
     if (!o.protocol && (!o.port.empty() || o.baud_ndx || o.address))
         throw UsageError{"--port, --baud and --address go with --protocol"};
     if (o.protocol && *o.protocol != PROT_LOCAL && o.port.empty())
-        throw UsageError{std::string("--protocol ") + protocol_names[*o.protocol] + " needs --port"};
+        throw UsageError{std::string("--protocol ") + protocol_name(*o.protocol) + " needs --port"};
     if (o.no_store && !o.store.empty()) throw UsageError{"--store and --no-store exclude each other"};
     std::error_code ec;
     if (!o.profile.empty() && !std::filesystem::exists(o.profile, ec))
@@ -404,8 +366,9 @@ std::unique_ptr<ActivityWriter> start_store(const Options& o)
     activity_writer_settings settings;
     settings.station = o.station;
     // The command line's store, else the profile's, else the default file.
-    std::string spec = o.store.empty() ? std::string(activity_store_name) : o.store;
-    auto writer = std::make_unique<ActivityWriter>(make_activity_store(spec == "default" ? "" : spec), settings);
+    std::string store_name = o.store.empty() ? std::string(activity_store_name) : o.store;
+    auto writer =
+        std::make_unique<ActivityWriter>(make_activity_store(store_name == "default" ? "" : store_name), settings);
     std::string error;
     if (!writer->start(error)) {
         say("Activity store not used: " + error);

@@ -1,6 +1,7 @@
 // kestravo-radio: one radio operation from the command line, for checking a
 // radio connection and for scripts. It drives the radio through the same
 // operations and serial link as the program.
+#include "app/tool_args.h"
 #include "core/freqtext.h"
 #include "core/messages.h"
 #include "core/profile.h"
@@ -25,6 +26,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+using namespace tool_args;
 
 namespace {
 
@@ -83,55 +86,7 @@ struct Options {
     std::vector<std::string> args;
 };
 
-struct UsageError {
-    std::string text;
-};
-
 // ---- reading the command line ----
-
-// ORDER PROTOCOL
-const char* const protocol_names[] = {"icom", "kenwood", "aor3000", "aor8000", "aor2500", "optoscan", "none"};
-static_assert(std::size(protocol_names) == PROTOCOL_COUNT);
-
-bool all_digits(const std::string& s, size_t max_len)
-{
-    return !s.empty() && s.size() <= max_len && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
-int parse_protocol(const std::string& name)
-{
-    for (int p = 0; p < PROTOCOL_COUNT; ++p)
-        if (name == protocol_names[p]) return p;
-    throw UsageError{"unknown protocol \"" + name + "\""};
-}
-
-int parse_baud(const std::string& text)
-{
-    for (int i = 0; i < BAUD_COUNT; ++i)
-        if (all_digits(text, 5) && std::stoi(text) == baud_rates[i]) return i;
-    throw UsageError{"the baud rate must be 300, 1200, 2400, 4800, 9600 or 19200, not \"" + text + "\""};
-}
-
-int parse_address(const std::string& text)
-{
-    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        throw UsageError{"the address must be one or two hexadecimal digits, not \"" + text + "\""};
-    return int(std::stoul(text, nullptr, 16));
-}
-
-int parse_slot(const std::string& text)
-{
-    if (!all_digits(text, 1) || text[0] < '1' || text[0] > '8')
-        throw UsageError{"the slot must be 1 to 8, not \"" + text + "\""};
-    return text[0] - '1';
-}
-
-uint16_t parse_pace(const std::string& text)
-{
-    if (text == "fast") return PACE_FAST;
-    if (text == "design") return PACE_DESIGN;
-    throw UsageError{"the pace must be fast or design, not \"" + text + "\""};
-}
 
 Options parse(int argc, char** argv)
 {
@@ -169,7 +124,7 @@ Options parse(int argc, char** argv)
     if (!o.protocol && (!o.port.empty() || o.baud_ndx || o.address))
         throw UsageError{"--port, --baud and --address go with --protocol"};
     if (o.protocol && *o.protocol != PROT_LOCAL && o.port.empty())
-        throw UsageError{std::string("--protocol ") + protocol_names[*o.protocol] + " needs --port"};
+        throw UsageError{std::string("--protocol ") + protocol_name(*o.protocol) + " needs --port"};
     return o;
 }
 
@@ -288,7 +243,7 @@ void select_radio(const Options& o)
 
 std::string vfo_text()
 {
-    return freq_text(vfo_freq) + " " + modulation_text[vfo_mode < MODULATION_COUNT ? int(vfo_mode) : MODE_UNKNOWN];
+    return freq_text(vfo_freq) + " " + modulation_text[mode_index(vfo_mode)];
 }
 
 std::string channel_text(int ch)

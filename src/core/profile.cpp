@@ -31,12 +31,31 @@ RadioKey radio_key(const char* pattern, T* array)
     return {pattern, array, int32_t(sizeof(T)), sizeof(T)};
 }
 
-void set_entry(int n, const char* key, void* data, int32_t length)
-{
-    std::snprintf(globalv[n].key, PROFILE_KEY_LEN, "%s", key);
-    globalv[n].data = data;
-    globalv[n].length = length;
-}
+// Fills globalv in order: each entry takes the next index.
+class EntryWriter {
+public:
+    void add(const char* key, void* data, int32_t length)
+    {
+        std::snprintf(globalv[n_].key, PROFILE_KEY_LEN, "%s", key);
+        globalv[n_].data = data;
+        globalv[n_].length = length;
+        ++n_;
+    }
+    template <typename T>
+    void add(const char* key, Shared<T>* variable)
+    {
+        add(key, variable, int32_t(sizeof(T)));
+    }
+    int count() const { return n_; }
+
+private:
+    int n_ = 0;
+};
+
+// The ranges the profile's values are brought into.
+constexpr uint16_t BAUD_GARBAGE = 56999; // an index above this reads as 0
+constexpr uint16_t COM_LAST = 4;         // COM4
+constexpr uint16_t DELAY_MAX = 50;       // ms between characters
 
 } // namespace
 
@@ -54,51 +73,50 @@ void build_globalv()
         radio_key("RDLYx", radio_delay),
     };
     // clang-format on
-    static_assert(sizeof radio_keys / sizeof radio_keys[0] == 14);
+    static_assert(sizeof radio_keys / sizeof radio_keys[0] * RADIO_SLOTS == PROFILE_RADIO_KEYS);
 
-    int n = 0;
+    EntryWriter entries;
     for (const RadioKey& k : radio_keys) {
-        for (int slot = 0; slot < RADIO_SLOTS; ++slot, ++n) {
+        for (int slot = 0; slot < RADIO_SLOTS; ++slot) {
             char key[PROFILE_KEY_LEN];
             std::snprintf(key, sizeof key, "%s", k.pattern);
             key[4] = char('0' + slot);
-            set_entry(n, key, static_cast<char*>(k.first) + size_t(slot) * k.stride, k.length);
+            entries.add(key, static_cast<char*>(k.first) + size_t(slot) * k.stride, k.length);
         }
     }
-    set_entry(112, "RADIOSEL", &radio_select, 2);
-    set_entry(113, "RESUMEI", &resume_interval, 4);
-    set_entry(114, "RESUMEO", &resume_on, 4);
-    set_entry(115, "SDELAY", &scan_delay, 4);
-    set_entry(116, "PRIORM", &priority_on, 4);
-    set_entry(117, "PRIORC", &priority, 4);
-    set_entry(118, "PRIORI", &priority_interval, 4);
-    set_entry(119, "BANKON", &bankmode, 4);
-    set_entry(120, "ACKON ", &ack, 4);
-    set_entry(121, "AUTODB", &auto_dbase, 4);
-    set_entry(122, "DBNAME", dbfiledlg.name, FILE_NAME_LEN);
-    set_entry(123, "FILENAME", filedlg.name, FILE_NAME_LEN);
-    set_entry(124, "LOGFILE", logfiledlg.name, FILE_NAME_LEN);
-    set_entry(125, "SPECBKGD", &spectrum_bkgnd, 4);
-    set_entry(126, "DBSYNC", &db_track_on, 4);
-    set_entry(127, "LOGGING", &logging, 4);
-    set_entry(128, "TONEON", &tone_enable, 4);
-    set_entry(129, "AUDIOS", &usDeviceType, 2);
+    entries.add("RADIOSEL", &radio_select);
+    entries.add("RESUMEI", &resume_interval);
+    entries.add("RESUMEO", &resume_on);
+    entries.add("SDELAY", &scan_delay);
+    entries.add("PRIORM", &priority_on);
+    entries.add("PRIORC", &priority);
+    entries.add("PRIORI", &priority_interval);
+    entries.add("BANKON", &bankmode);
+    entries.add("ACKON ", &ack);
+    entries.add("AUTODB", &auto_dbase);
+    entries.add("DBNAME", dbfiledlg.name, FILE_NAME_LEN);
+    entries.add("FILENAME", filedlg.name, FILE_NAME_LEN);
+    entries.add("LOGFILE", logfiledlg.name, FILE_NAME_LEN);
+    entries.add("SPECBKGD", &spectrum_bkgnd);
+    entries.add("DBSYNC", &db_track_on);
+    entries.add("LOGGING", &logging);
+    entries.add("TONEON", &tone_enable);
+    entries.add("AUDIOS", &usDeviceType, int32_t(sizeof usDeviceType));
     for (int port = 1; port <= SERIAL_PORTS; ++port) {
         char key[PROFILE_KEY_LEN];
         std::snprintf(key, sizeof key, "COMDEV%d", port);
-        set_entry(129 + port, key, com_device[port - 1], COM_DEVICE_LEN);
+        entries.add(key, com_device[port - 1], COM_DEVICE_LEN);
     }
-    set_entry(130 + SERIAL_PORTS, "ACTSTORE", activity_store_name, FILE_NAME_LEN);
-    n = 131 + SERIAL_PORTS;
+    entries.add("ACTSTORE", activity_store_name, FILE_NAME_LEN);
     for (const RadioKey& k : {radio_key("PACEx", radio_pace), radio_key("SETLx", radio_settle)}) {
-        for (int slot = 0; slot < RADIO_SLOTS; ++slot, ++n) {
+        for (int slot = 0; slot < RADIO_SLOTS; ++slot) {
             char key[PROFILE_KEY_LEN];
             std::snprintf(key, sizeof key, "%s", k.pattern);
             key[4] = char('0' + slot);
-            set_entry(n, key, static_cast<char*>(k.first) + size_t(slot) * k.stride, k.length);
+            entries.add(key, static_cast<char*>(k.first) + size_t(slot) * k.stride, k.length);
         }
     }
-    for (; n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
+    for (int n = entries.count(); n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
 }
 
 namespace {
@@ -123,12 +141,12 @@ void read_entry(const ProfileStore& store, const profile_entry& e)
 void correct_ranges()
 {
     for (int s = 0; s < RADIO_SLOTS; ++s) {
-        if (radio_baud[s] > 56999) radio_baud[s] = 0;
-        if (radio_com[s] > 4) radio_com[s] = 0;
-        if (radio_baud[s] > 5) radio_baud[s] = 4;
-        if (radio_delay[s] > 50) radio_delay[s] = 50;
-        if (radio_protocol[s] > 6) radio_protocol[s] = 6;
-        if (radio_chan[s] >= 10000) radio_chan[s] = 9999;
+        if (radio_baud[s] > BAUD_GARBAGE) radio_baud[s] = 0;
+        if (radio_com[s] > COM_LAST) radio_com[s] = 0;
+        if (radio_baud[s] >= BAUD_COUNT) radio_baud[s] = BAUD_DEFAULT;
+        if (radio_delay[s] > DELAY_MAX) radio_delay[s] = DELAY_MAX;
+        if (radio_protocol[s] >= PROTOCOL_COUNT) radio_protocol[s] = PROT_LOCAL;
+        if (radio_chan[s] >= CHANNEL_COUNT) radio_chan[s] = CHANNEL_COUNT - 1;
         if (radio_pace[s] > PACE_FAST) radio_pace[s] = PACE_FAST;
         if (radio_settle[s] > SETTLE_MAX_MS) radio_settle[s] = SETTLE_MAX_MS;
     }

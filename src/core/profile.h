@@ -5,6 +5,7 @@
 #include <string>
 
 constexpr int PROFILE_ENTRIES = 200;
+constexpr int PROFILE_RADIO_KEYS = 112; // 14 per radio slot
 constexpr int PROFILE_KEY_LEN = 20;
 constexpr int PROFILE_TEXT_MIN = 21; // longer entries hold zero-terminated text
 constexpr const char* PROFILE_APP = "KESTRAVO";
@@ -20,9 +21,9 @@ extern profile_entry globalv[PROFILE_ENTRIES];
 // unless the command line names another.
 extern std::string ini_filename;
 
-// Builds globalv: 112 per-radio keys, 18 general keys, the 4 port device
-// names COMDEV1..COMDEV4, the activity store ACTSTORE, each slot's link pace
-// PACE0..PACE7 and settle time SETL0..SETL7, the rest empty.
+// Builds globalv: the PROFILE_RADIO_KEYS per-radio keys, 18 general keys,
+// the port device names COMDEV1..COMDEV4, the activity store ACTSTORE, each
+// slot's link pace PACE0..PACE7 and settle time SETL0..SETL7, the rest empty.
 void build_globalv();
 // Returns 1 when the profile cannot be opened (nothing changed), else 0.
 int init_read();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 Shared<uint32_t>* frequency;
@@ -61,7 +62,7 @@ Shared<int32_t> signal_limit;
 Shared<int32_t> signal_sim;
 Shared<int16_t> scan_mode_ndx;
 Shared<ThreadId> scan_mode_thread;
-Shared<int32_t> die_flag[8];
+Shared<int32_t> die_flag[DIE_FLAG_COUNT];
 Shared<int32_t> load_mode_save;
 Shared<int16_t> last_scan_mode;
 Shared<uint16_t> scan_speed;
@@ -103,7 +104,9 @@ Shared<TimerHandle> squelch_handle, priority_handle, delay_handle;
 Shared<int32_t> one_ms;
 
 // ORDER MODULATION
-const char modulation_text[MODULATION_COUNT][10] = {"FM", "FMn", "FMw", "AM", "LSB", "USB", "SSB", "CW", "FSK", "???"};
+constexpr char modulation_text[MODULATION_COUNT][10] = {"FM",  "FMn", "FMw", "AM",  "LSB",
+                                                        "USB", "SSB", "CW",  "FSK", "???"};
+static_assert(modulation_text[MODULATION_COUNT - 1][0] != '\0');
 
 // Entry 49 is empty by design; entries past 52 are unused.
 // clang-format off
@@ -117,12 +120,15 @@ const char pl_string[PL_COUNT][10] = {
 // clang-format on
 
 // ORDER PROTOCOL
-const char prottext[PROTOCOL_COUNT][10] = {"ICOM    ", "KENWOOD ", "AOR3000 ", "AOR8000 ",
-                                           "AOR2500 ", "OPTOSCAN", "none    "};
+constexpr char prottext[PROTOCOL_COUNT][10] = {"ICOM    ", "KENWOOD ", "AOR3000 ", "AOR8000 ",
+                                               "AOR2500 ", "OPTOSCAN", "none    "};
+static_assert(prottext[PROTOCOL_COUNT - 1][0] != '\0');
 
-const char comtext[COMTEXT_COUNT][8] = {"LOCAL", "Com 1", "Com 2", "Com 3", "Com 4", "Com 5"};
+constexpr char comtext[COMTEXT_COUNT][8] = {"LOCAL", "Com 1", "Com 2", "Com 3", "Com 4", "Com 5"};
+static_assert(comtext[COMTEXT_COUNT - 1][0] != '\0');
 
-const uint16_t baud_rates[BAUD_COUNT] = {300, 1200, 2400, 4800, 9600, 19200};
+constexpr uint16_t baud_rates[BAUD_COUNT] = {300, 1200, 2400, 4800, 9600, 19200};
+static_assert(baud_rates[BAUD_COUNT - 1] != 0 && baud_rates[BAUD_DEFAULT] == 9600);
 
 file_dialog filedlg, dbfiledlg, logfiledlg;
 char activity_store_name[FILE_NAME_LEN];
@@ -139,7 +145,7 @@ struct SlotDefaults {
     uint16_t signal, delay;
 };
 
-const SlotDefaults slot_defaults[RADIO_SLOTS] = {
+const SlotDefaults slot_defaults[] = {
     {"ICOM", 0, 1, 4, 8, 0, 0, 0x08, 1, 99, 2500000, 999999999, 0, 0},
     {"KENWOOD", 1, 1, 3, 8, 2, 1, 0x08, 0, 99, 40, 999999999, 0, 0},
     {"AOR3000", 2, 1, 4, 8, 2, 1, 0x08, 0, 399, 40, 999999999, 2, 0},
@@ -149,6 +155,8 @@ const SlotDefaults slot_defaults[RADIO_SLOTS] = {
     {"LOCAL", 6, 0, 0, 8, 2, 0, 0x08, 0, 10000, 0, 999999999, 0, 0},
     {"SPARE  ", 6, 0, 0, 8, 2, 0, 0x08, 0, 10000, 0, 999999999, 0, 0},
 };
+
+static_assert(std::size(slot_defaults) == RADIO_SLOTS);
 
 template <typename T>
 bool allocate(Shared<T>*& table, int n)
@@ -209,6 +217,21 @@ void clear_one(int channel)
     c_flags[channel] &= uint8_t(~CF_CLEAR_MASK);
 }
 
+void clear_banks()
+{
+    // Most banks have no description: no trip through the store's lock.
+    for (scan_bank& s : scanlog) {
+        s.enabled = s.written = s.first = s.last = 0;
+        if (s.service.load() != nullptr) svc_free(s.service);
+    }
+    for (search_bank& r : searchlog) {
+        r.enabled = r.written = 0;
+        r.start = r.end = r.step = 0;
+        r.mode = 0;
+        if (r.service.load() != nullptr) svc_free(r.service);
+    }
+}
+
 void init_radio_slots()
 {
     for (int s = 0; s < RADIO_SLOTS; ++s) {
@@ -248,8 +271,8 @@ void init_state_values()
     signal_sim = 0;
     scan_mode_ndx = MODE_MANUAL;
     scan_mode_thread = 0;
-    die_flag[0] = 0;
-    for (int i = 1; i < 8; ++i) die_flag[i] = 1;
+    die_flag[MODE_MANUAL] = 0;
+    for (int i = MODE_MANUAL + 1; i < DIE_FLAG_COUNT; ++i) die_flag[i] = 1;
     load_mode_save = 0;
     last_scan_mode = 0;
     scan_speed = 0;

@@ -1,9 +1,11 @@
 #include "core/window_port.h"
 
 #include "core/messages.h"
+#include "core/state.h"
 
 #include <atomic>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -20,6 +22,18 @@ WindowPort& window_port()
 void set_window_port(WindowPort* port)
 {
     current_port.store(port ? port : &dropping_port, std::memory_order_release);
+}
+
+void post_main(int msg, std::string text)
+{
+    window_port().post(Window::Main, msg, 0, 0, std::move(text));
+}
+
+void show_signal()
+{
+    signal_dply_complete.reset();
+    post_main(UM_SHOW_SIGNAL);
+    signal_dply_complete.wait(SIGNAL_DRAW_MS);
 }
 
 std::string date_text(long t)

@@ -46,6 +46,16 @@ WindowPort& window_port();
 // Installs a port (nullptr restores the dropping one). Not owned.
 void set_window_port(WindowPort* port);
 
+// A notification without parameters (and with its text, if any) to the main
+// window.
+void post_main(int msg, std::string text = {});
+
+// How long a worker waits for the window to draw the signal meter, ms.
+constexpr int SIGNAL_DRAW_MS = 50;
+// Posts UM_SHOW_SIGNAL and waits until the window has drawn the meter
+// (signal_dply_complete), SIGNAL_DRAW_MS at the most.
+void show_signal();
+
 // The message line: "<24-character local date>:<text>", posted with its own
 // copy of the text so concurrent callers never tear each other's lines.
 void display_message(const std::string& text);

@@ -29,11 +29,6 @@ void timed_signal_check()
     signal_check();
 }
 
-void post_main(int msg)
-{
-    window_port().post(Window::Main, msg);
-}
-
 bool resume_applies(int ch)
 {
     return resume_on || (flags_of(ch) & CF_RESUME);

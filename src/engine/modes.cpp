@@ -1,6 +1,9 @@
 #include "engine/modes.h"
 
+#include "core/state.h"
 #include "radio/radio.h"
+
+#include <iterator>
 
 namespace {
 
@@ -16,6 +19,8 @@ void after_radio_start()
 
 } // namespace
 
-const mode_routine mode_routines[5] = {after_radio_start<manual_mode>, after_radio_start<scan_mode>,
-                                       after_radio_start<search_mode>, after_radio_start<load_mode>,
-                                       after_radio_start<set_mode>};
+// ORDER MODE
+const mode_routine mode_routines[] = {after_radio_start<manual_mode>, after_radio_start<scan_mode>,
+                                      after_radio_start<search_mode>, after_radio_start<load_mode>,
+                                      after_radio_start<set_mode>};
+static_assert(std::size(mode_routines) == MODE_COUNT);

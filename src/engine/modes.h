@@ -7,6 +7,6 @@ void search_mode();
 void load_mode();
 void set_mode();
 
-// ORDER MODE: indexed by MODE_MANUAL .. MODE_SET.
+// ORDER MODE
 using mode_routine = void (*)();
-extern const mode_routine mode_routines[5];
+extern const mode_routine mode_routines[];

@@ -12,11 +12,6 @@
 
 namespace {
 
-void post_main(int msg)
-{
-    window_port().post(Window::Main, msg);
-}
-
 int step_of(int dir)
 {
     return dir ? 1 : -1;
@@ -209,9 +204,7 @@ void end_priority_visit(const scan_run& run)
     prior_flag = 0;
     priority_handle = 0;
     post_main(UM_PRIORITY_CLEAR);
-    signal_dply_complete.reset();
-    post_main(UM_SHOW_SIGNAL);
-    signal_dply_complete.wait(50);
+    show_signal();
 }
 
 // One scan step; false when the thread ends.

@@ -11,11 +11,6 @@
 
 namespace {
 
-void post_main(int msg)
-{
-    window_port().post(Window::Main, msg);
-}
-
 void load_vfo_from_bank(int b)
 {
     vfo_freq = searchlog[b].start;
@@ -28,7 +23,7 @@ void load_vfo_from_bank(int b)
 void disable_if_no_step(int b)
 {
     if (searchlog[b].step != 0) return;
-    searchlog[b].enabled = 0;
+    searchlog[b].enabled = 0; // the one bank field a mode thread writes
     if (b == search_dply) window_port().post_control(CTL_SEARCH_BANK_VALID, ControlAction::Check, 0);
 }
 

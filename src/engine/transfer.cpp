@@ -14,11 +14,6 @@ manual_pauses manual_timing;
 
 namespace {
 
-void post_main(int msg)
-{
-    window_port().post(Window::Main, msg);
-}
-
 // Copies radio channel `ch` into its (emptied) table entry. A read the radio
 // did not answer brings no frequency (RR_FREQ) and leaves the entry empty,
 // instead of storing what the VFO still holds from the channel before.

@@ -14,16 +14,16 @@ std::string default_activity_store_path()
     return state_path("activity.sqlite");
 }
 
-bool is_postgresql_store(const std::string& spec)
+bool is_postgresql_store(const std::string& store_name)
 {
-    return spec.rfind("postgresql://", 0) == 0 || spec.rfind("postgres://", 0) == 0;
+    return store_name.rfind("postgresql://", 0) == 0 || store_name.rfind("postgres://", 0) == 0;
 }
 
-std::unique_ptr<ActivityStore> make_activity_store(const std::string& spec, bool reading)
+std::unique_ptr<ActivityStore> make_activity_store(const std::string& store_name, bool reading)
 {
-    if (is_postgresql_store(spec)) return make_postgresql_store(spec, reading);
-    if (spec.empty()) return make_sqlite_store(default_activity_store_path(), true, reading);
-    return make_sqlite_store(spec, false, reading);
+    if (is_postgresql_store(store_name)) return make_postgresql_store(store_name, reading);
+    if (store_name.empty()) return make_sqlite_store(default_activity_store_path(), true, reading);
+    return make_sqlite_store(store_name, false, reading);
 }
 
 std::string missing_activity_columns(const std::vector<std::string>& present)

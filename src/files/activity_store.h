@@ -59,11 +59,11 @@ constexpr int ACTIVITY_SCHEMA_VERSION = 1;
 // "$XDG_STATE_HOME/kestravo/activity.sqlite" (default ~/.local/state/...).
 std::string default_activity_store_path();
 // True for "postgresql://..." and "postgres://..." connection strings.
-bool is_postgresql_store(const std::string& spec);
-// The store `spec` names: a PostgreSQL connection string or an SQLite file
+bool is_postgresql_store(const std::string& store_name);
+// The store `store_name` names: a PostgreSQL connection string or an SQLite file
 // path; empty for the default file, whose folder is made on first use.
 // A store opened for `reading` is never created or changed.
-std::unique_ptr<ActivityStore> make_activity_store(const std::string& spec, bool reading = false);
+std::unique_ptr<ActivityStore> make_activity_store(const std::string& store_name, bool reading = false);
 
 std::unique_ptr<ActivityStore> make_sqlite_store(const std::string& path, bool make_folder, bool reading);
 std::unique_ptr<ActivityStore> make_postgresql_store(const std::string& conninfo, bool reading);

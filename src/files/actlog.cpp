@@ -7,17 +7,20 @@
 
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 
 log_record log_data;
 
-const char scanmode_text[SCANMODE_COUNT][10] = {
+// ORDER MODE, then texts for mode numbers no mode has.
+const char scanmode_text[][10] = {
     "MANUAL", "SCAN  ", "SEARCH", "LOAD  ", "SET   ", "????  ", "????  ", "????  ", "", "",
 };
+static_assert(std::size(scanmode_text) == SCANMODE_COUNT);
 
 namespace {
 
-constexpr int UNKNOWN_SCANMODE = 5;
+constexpr int UNKNOWN_SCANMODE = MODE_COUNT;
 
 // The channel's description while it still holds the logged frequency.
 std::string logged_description(int32_t channel, uint32_t freq)
@@ -85,8 +88,7 @@ std::string log_line(long now)
 
     int32_t mode = log_data.mode;
     if (mode < 0 || mode >= SCANMODE_COUNT) mode = UNKNOWN_SCANMODE;
-    int mod = log_data.modulation;
-    if (mod >= MODULATION_COUNT) mod = MODE_UNKNOWN;
+    int mod = mode_index(log_data.modulation);
     uint32_t freq = log_data.frequency;
     int32_t channel = log_data.channel;
 

@@ -21,7 +21,7 @@ extern log_record log_data;
 
 // Running-mode names of the log line, indexed by scan_mode_ndx.
 constexpr int SCANMODE_COUNT = 10;
-extern const char scanmode_text[SCANMODE_COUNT][10];
+extern const char scanmode_text[][10]; // SCANMODE_COUNT entries
 
 // Writes the open record to the log file (when logging is on) and closes it.
 // A log file that cannot be opened is passed over silently; the record then

@@ -14,11 +14,6 @@ Shared<uint32_t> dbase_error_pause_ms{1500};
 
 namespace {
 
-void post_main(int msg, std::string text = {})
-{
-    window_port().post(Window::Main, msg, 0, 0, std::move(text));
-}
-
 std::string with_name(const char* format, const std::string& name)
 {
     char text[FILE_NAME_LEN + 64];

@@ -17,7 +17,7 @@ namespace {
 
 const char* mode_name(uint8_t mode)
 {
-    return modulation_text[mode < MODULATION_COUNT ? mode : MODE_UNKNOWN];
+    return modulation_text[mode_index(mode)];
 }
 
 // A description as the end of a line: a control character in it would cut

@@ -107,13 +107,7 @@ void init_pgm_state(const std::string& profile_path)
     init_scan_data(CHANNEL_COUNT);
     if (!svc_heap_create()) std::exit(998);
 
-    for (scan_bank& b : scanlog) {
-        b.enabled = 0;
-        b.written = 0;
-        b.first = 0;
-        b.last = 0;
-        b.service = nullptr;
-    }
+    clear_banks();
     scan_mode_thread = 0;
 
     priority_timeout.reset();
@@ -190,7 +184,7 @@ void init_radio(int slot)
     int com = radio_com[s], baud_ndx = radio_baud[s];
     port.post_control(CTL_PORT, ControlAction::SetText, 0, comtext[com < COMTEXT_COUNT ? com : 0]);
     char baud[16];
-    std::snprintf(baud, sizeof baud, "%u baud", unsigned(baud_rates[baud_ndx < BAUD_COUNT ? baud_ndx : 4]));
+    std::snprintf(baud, sizeof baud, "%u baud", unsigned(baud_rates[baud_ndx < BAUD_COUNT ? baud_ndx : BAUD_DEFAULT]));
     port.post_control(CTL_BAUD, ControlAction::SetText, 0, baud);
     if (!memory_select) port.send_command(CMD_MEMORY_SOURCE);
     bool memory_commands = radio_protocol[s] != PROT_OPTOSCAN;

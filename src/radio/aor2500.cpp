@@ -6,6 +6,7 @@
 #include "radio/serial.h"
 
 #include <cstdio>
+#include <iterator>
 
 aor2500_memory aor_memory;
 Shared<int32_t> aor2500_bank;
@@ -16,10 +17,11 @@ namespace {
 constexpr int32_t REPLY_WAIT_MS = 32;
 constexpr uint8_t LINE_END = '\n';
 
-// Mode bits of byte 0 per program mode (ORDER modulation_text).
+// Mode bits of byte 0 per program mode. ORDER MODULATION
 constexpr uint8_t MODE_NFM = 0x80, MODE_WFM = 0x00, MODE_AM = 0x40, MODE_BITS = 0xC0;
-constexpr uint8_t ar2_mode[MODULATION_COUNT] = {MODE_NFM, MODE_NFM, MODE_WFM, MODE_AM, MODE_AM,
-                                                MODE_AM,  MODE_AM,  MODE_AM,  MODE_AM, MODE_NFM};
+constexpr uint8_t ar2_mode[] = {MODE_NFM, MODE_NFM, MODE_WFM, MODE_AM, MODE_AM,
+                                MODE_AM,  MODE_AM,  MODE_AM,  MODE_AM, MODE_NFM};
+static_assert(std::size(ar2_mode) == MODULATION_COUNT);
 // Program mode per mode bits (byte 0 >> 6): wide FM, AM, narrow FM, none.
 constexpr int ar2_mode_decode[4] = {2, 3, 1, 9};
 // Bits 5-4 of byte 0: a 1 kHz digit of 2 or 7 stands for 2.5 or 7.5 kHz.
@@ -122,8 +124,7 @@ void aor2500_record(uint32_t freq, int mode, uint8_t out[AOR2500_RECORD])
     const int below_10k = digit(7) * 1000 + digit(8) * 100 + digit(9) * 10 + digit(10);
     const bool half = (below_10k > 1250 && below_10k < 3750) || (below_10k > 6250 && below_10k < 8750);
     const int hundreds = digit(1) * 10 + digit(2);
-    out[0] =
-        uint8_t(ar2_mode[mode >= 0 && mode < MODULATION_COUNT ? mode : MODE_UNKNOWN] | (half ? HALF_KHZ : WHOLE_KHZ));
+    out[0] = uint8_t(ar2_mode[mode_index(mode)] | (half ? HALF_KHZ : WHOLE_KHZ));
     out[1] = bcd(digit(6), digit(7));
     out[2] = bcd(digit(4), digit(5));
     out[3] = bcd(hundreds > 15 ? 15 : hundreds, digit(3));

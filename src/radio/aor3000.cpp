@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 Shared<int32_t> aor3000_bank;
 
@@ -34,8 +35,9 @@ constexpr int32_t SIGNAL_WAIT_MS = 32;
 constexpr int BANK_SETTLE_MS = 100; // the radio's time to change banks
 constexpr int BAD_ANSWER_PAUSE_MS = 32;
 
-// Mode letter per program mode (ORDER modulation_text).
+// Mode letter per program mode. ORDER MODULATION
 constexpr char AOR_mode[] = "NNWALUCCCN";
+static_assert(std::size(AOR_mode) - 1 == MODULATION_COUNT);
 // Program mode per status character, indexed by (code - 1) modulo 8: the
 // digits 1 to 8 and the letters Q to X.
 constexpr int AOR_mode_decode[8] = {1, 2, 3, 4, 5, 7, 1, 1};
@@ -164,7 +166,7 @@ std::string aor3000_tune_command(uint32_t freq, int mode, int antenna)
 
 char aor3000_mode_char(int mode)
 {
-    return AOR_mode[mode >= 0 && mode < MODULATION_COUNT ? mode : MODE_UNKNOWN];
+    return AOR_mode[mode_index(mode)];
 }
 
 int aor3000_mode_decode(uint8_t c)

@@ -8,14 +8,16 @@
 #include "radio/serial.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
 const char TERM[] = " \r\n"; // ends every command
 constexpr int32_t REPLY_WAIT_MS = 32;
 
-// MD character per program mode (ORDER modulation_text).
+// MD character per program mode. ORDER MODULATION
 constexpr char ar8_mode[] = "0102435551";
+static_assert(std::size(ar8_mode) - 1 == MODULATION_COUNT);
 // Program mode per MD digit, indexed by (digit - "0") modulo 8.
 constexpr int ar8_mode_decode[8] = {2, 1, 3, 5, 4, 7, 1, 1};
 
@@ -167,7 +169,7 @@ std::string aor8000_write_command(int channel, bool pass, uint32_t freq, uint32_
 
 char aor8000_mode_char(int mode)
 {
-    return ar8_mode[mode >= 0 && mode < MODULATION_COUNT ? mode : MODE_UNKNOWN];
+    return ar8_mode[mode_index(mode)];
 }
 
 int aor8000_mode_decode(uint8_t c)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -48,13 +49,15 @@ constexpr int FRAME_OVERHEAD = 5; // FE FE to from ... FD
 constexpr int SETTLE_MS = 32;     // pause between the two frames of a read or a tune (design pace)
 constexpr int VFO_SWITCH_MS = 50; // the radio's time to answer a VFO switch
 
-// Radio mode number m per program mode (ORDER modulation_text); m 0..5 is
-// sent as the byte m, m 6.. as 05 and m - 6.
-constexpr uint8_t icom_mode[MODULATION_COUNT] = {8, 8, 5, 2, 0, 1, 6, 3, 4, 7};
+// Radio mode number m per program mode; m 0..5 is sent as the byte m, m 6..
+// as 05 and m - 6. ORDER MODULATION
+constexpr uint8_t icom_mode[] = {8, 8, 5, 2, 0, 1, 6, 3, 4, 7};
+static_assert(std::size(icom_mode) == MODULATION_COUNT);
 constexpr uint8_t MODE_SINGLE_MAX = 5;
 constexpr uint8_t MODE_EXTENDED = 0x05;
 // Program mode per decoded index (mode byte, plus filter byte + 1).
-constexpr int icom_mode_index[10] = {4, 5, 3, 7, 8, 2, 6, 9, 1, 9};
+constexpr int icom_mode_index[] = {4, 5, 3, 7, 8, 2, 6, 9, 1, 9};
+constexpr int ICOM_MODE_CODES = int(std::size(icom_mode_index));
 constexpr uint8_t FILTER_LIMIT = 4; // a byte below this after the mode is a filter
 
 uint8_t bcd(int value)
@@ -214,7 +217,7 @@ civ_frame icom_freq_frame(uint8_t address, uint32_t freq)
 
 int icom_mode_bytes(int mode, uint8_t out[2])
 {
-    const uint8_t m = icom_mode[mode >= 0 && mode < MODULATION_COUNT ? mode : MODE_UNKNOWN];
+    const uint8_t m = icom_mode[mode_index(mode)];
     if (m <= MODE_SINGLE_MAX) {
         out[0] = m;
         return 1;
@@ -234,7 +237,7 @@ civ_frame icom_mode_frame(uint8_t address, int mode, bool ack)
 int icom_mode_decode(uint8_t a, uint8_t b)
 {
     const int index = b < FILTER_LIMIT ? a + b + 1 : a;
-    return index < 10 ? icom_mode_index[index] : -1;
+    return index < ICOM_MODE_CODES ? icom_mode_index[index] : -1;
 }
 
 bool cvt_icom_freq(const uint8_t* data, int count, uint32_t& freq)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -15,8 +16,9 @@ constexpr uint8_t TERMINATOR = ';';
 constexpr int REPLY_LONGEST = 40; // packetndx past this without a ";" is line noise
 constexpr int32_t REPLY_WAIT_MS = 32;
 
-// Mode character per program mode (ORDER modulation_text).
+// Mode character per program mode. ORDER MODULATION
 constexpr char ken_mode[] = "4445123365";
+static_assert(std::size(ken_mode) - 1 == MODULATION_COUNT);
 // Program mode per mode digit, indexed by its character code modulo 8.
 constexpr int ken_mode_decode[8] = {3, 4, 5, 7, 1, 3, 8, 3};
 
@@ -73,7 +75,8 @@ void read_mode(const uint8_t* reply, int count, int at)
 void information_reply(const uint8_t* reply, int count)
 {
     uint32_t channel;
-    // While the radio's own memory is scanned, the radio says which channel it is on.
+    // While the radio's own memory is scanned, the radio says which channel it
+    // is on; set here, on the serial thread.
     if (memory_select == 0 && field(reply, count, IF_CHANNEL_FIRST, IF_CHANNEL_LAST, channel))
         memory_channel = int32_t(channel);
     read_frequency(reply, count, FREQ_FIRST, FREQ_LAST);
@@ -165,7 +168,7 @@ std::string kenwood_receive_command(bool vfo_b)
 
 char kenwood_mode_char(int mode)
 {
-    return ken_mode[mode >= 0 && mode < MODULATION_COUNT ? mode : MODE_UNKNOWN];
+    return ken_mode[mode_index(mode)];
 }
 
 int kenwood_mode_decode(uint8_t c)

@@ -68,7 +68,6 @@ namespace {
 
 constexpr uint8_t LINE_LEVEL = 9; // a signal seen only on carrier detect
 constexpr uint8_t MAX_LEVEL = 12;
-constexpr int SIGNAL_DRAW_MS = 50; // wait for the window to draw the meter
 
 // Detection settings in radio_signal.
 constexpr int SIGNAL_HARDWARE = 0;
@@ -86,13 +85,6 @@ StartsRunning& starts_running()
 {
     static auto* s = new StartsRunning;
     return *s;
-}
-
-void show_signal()
-{
-    signal_dply_complete.reset();
-    window_port().post(Window::Main, UM_SHOW_SIGNAL);
-    signal_dply_complete.wait(SIGNAL_DRAW_MS);
 }
 
 // What the protocol's signal routine is asked: `ask` (software only) or
@@ -343,6 +335,8 @@ void signal_check()
     last_logged_signal = signal_strength;
     radio_return_data.flags = 0;
     if (signal_sim < 0) {
+        // The window asked for a reset; the window's own variables are
+        // written here, on the mode thread.
         signal_limit = -1;
         signal_reset(1);
         signal_sim = 0;

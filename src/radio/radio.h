@@ -69,9 +69,9 @@ using packet_routine = int (*)();
 // Asks the radio for its level; the argument's meaning is the protocol's.
 using signal_routine = void (*)(int ask);
 
-// ORDER PROTOCOL
-extern start_routine start_radio_routines[PROTOCOL_COUNT];
-extern stop_routine stop_radio_routines[PROTOCOL_COUNT];
-extern packet_routine read_radio_routines[PROTOCOL_COUNT];
+// ORDER PROTOCOL, PROTOCOL_COUNT entries each.
+extern start_routine start_radio_routines[];
+extern stop_routine stop_radio_routines[];
+extern packet_routine read_radio_routines[];
 // nullptr: the protocol has no signal routine.
-extern signal_routine signal_routines[PROTOCOL_COUNT];
+extern signal_routine signal_routines[];

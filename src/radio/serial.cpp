@@ -112,7 +112,7 @@ void close_port(Link& link)
 int baud_index(int slot)
 {
     int ndx = radio_baud[slot];
-    return ndx < BAUD_COUNT ? ndx : 4;
+    return ndx < BAUD_COUNT ? ndx : BAUD_DEFAULT;
 }
 
 SerialSettings slot_settings(int slot)

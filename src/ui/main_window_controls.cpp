@@ -410,8 +410,7 @@ void MainWindow::show_vfo()
 {
     freqdply(*panel_);
     panel_->control_as<QAbstractButton>(CTL_ATTENUATOR)->setChecked(vfo_ant != 0);
-    panel_->control_as<QComboBox>(CTL_MODULATION_LIST)
-        ->setCurrentIndex(vfo_mode < MODULATION_COUNT ? int(vfo_mode) : MODE_UNKNOWN);
+    panel_->control_as<QComboBox>(CTL_MODULATION_LIST)->setCurrentIndex(mode_index(vfo_mode));
 }
 
 // ---- arrows and view scroll bars ----

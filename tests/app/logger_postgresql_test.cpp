@@ -9,6 +9,16 @@
 #include <gtest/gtest.h>
 #include <map>
 
+// Under a sanitizer the loggers run several times slower than the server's
+// restart and their end-of-run flush allow; the normal build runs this test.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define KESTRAVO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define KESTRAVO_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 class LoggersIntoPostgresql : public EndToEnd {
@@ -54,6 +64,9 @@ protected:
 
 TEST_F(LoggersIntoPostgresql, ServerRestartLosesAndDoublesNoRow)
 {
+#ifdef KESTRAVO_SANITIZED
+    GTEST_SKIP() << "timed against a server restart; run in the normal build";
+#endif
     const std::string kenwood = profile(1, 99, 1);
     Station north{"north", {}, {}}, south{"south", {}, {}};
     start_station(north, kenwood);

@@ -54,7 +54,7 @@ TEST_F(Profile, KeyTableLayout)
     EXPECT_EQ(globalv[6 * 8 + 3].length, 30);
     EXPECT_EQ(globalv[6 * 8 + 3].data, radio_name[3]);
     EXPECT_STREQ(globalv[111].key, "RDLY7");
-    EXPECT_STREQ(globalv[112].key, "RADIOSEL");
+    EXPECT_STREQ(globalv[PROFILE_RADIO_KEYS].key, "RADIOSEL");
     EXPECT_STREQ(globalv[120].key, "ACKON ");
     EXPECT_STREQ(globalv[129].key, "AUDIOS");
     EXPECT_STREQ(globalv[130].key, "COMDEV1");

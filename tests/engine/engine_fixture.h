@@ -44,16 +44,7 @@ protected:
         radio_chan[SLOT] = 99;
         serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT); // no port: a LOCAL radio
         start_radio();
-        for (int b = 0; b < BANK_COUNT; ++b) {
-            scanlog[b].enabled = 0;
-            scanlog[b].first = 0;
-            scanlog[b].last = 0;
-            searchlog[b].enabled = 0;
-            searchlog[b].start = 0;
-            searchlog[b].end = 0;
-            searchlog[b].step = 0;
-            searchlog[b].mode = 0;
-        }
+        clear_banks();
         minmemory = 0;
         maxmemory = CHANNEL_COUNT;
         scan_suspend.post(); // the engine runs

@@ -148,7 +148,7 @@ TEST(SqliteStore, StoresThatCannotBeUsedSaySo)
                     " 'DROP TABLE activity; CREATE TABLE activity (row_key TEXT, station TEXT, slot INTEGER)'",
                 status);
     struct Case {
-        std::string spec;
+        std::string store_name;
         bool reading;
         std::string reason;
     } cases[] = {
@@ -161,11 +161,11 @@ TEST(SqliteStore, StoresThatCannotBeUsedSaySo)
              " has the wrong shape; it lacks: channel frequency_hz modulation mode start_time duration signal service"},
     };
     for (const Case& c : cases) {
-        auto s = make_activity_store(c.spec, c.reading);
+        auto s = make_activity_store(c.store_name, c.reading);
         std::string error;
         StoreFailure failure = StoreFailure::Retry;
-        EXPECT_FALSE(s->open(error, failure)) << c.spec;
-        EXPECT_EQ(failure, StoreFailure::Fatal) << c.spec;
+        EXPECT_FALSE(s->open(error, failure)) << c.store_name;
+        EXPECT_EQ(failure, StoreFailure::Fatal) << c.store_name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
     EXPECT_EQ(read_whole_file(dir.path("plain")).substr(0, 7), "not a d"); // left as it was
@@ -212,7 +212,7 @@ TEST_F(PostgresqlStore, StoresThatCannotBeUsedSaySo)
                 "CREATE TABLE activity (row_key TEXT PRIMARY KEY, hits INTEGER)");
     const std::string good = server->conninfo();
     struct Case {
-        std::string spec;
+        std::string store_name;
         StoreFailure failure;
         std::string reason;
     } cases[] = {
@@ -224,11 +224,11 @@ TEST_F(PostgresqlStore, StoresThatCannotBeUsedSaySo)
          "cannot reach the activity store postgresql://kestravo@/postgres?host=/nonexistent-folder"},
     };
     for (const Case& c : cases) {
-        auto s = make_activity_store(c.spec);
+        auto s = make_activity_store(c.store_name);
         std::string error;
         StoreFailure failure = c.failure == StoreFailure::Fatal ? StoreFailure::Retry : StoreFailure::Fatal;
-        EXPECT_FALSE(s->open(error, failure)) << c.spec;
-        EXPECT_EQ(failure, c.failure) << c.spec << ": " << error;
+        EXPECT_FALSE(s->open(error, failure)) << c.store_name;
+        EXPECT_EQ(failure, c.failure) << c.store_name << ": " << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
     // Nothing was changed in the table of the wrong shape.

@@ -14,20 +14,6 @@
 #include <string>
 #include <vector>
 
-inline void clear_banks()
-{
-    for (int b = 0; b < BANK_COUNT; ++b) {
-        scan_bank& s = scanlog[b];
-        s.enabled = s.written = s.first = s.last = 0;
-        svc_free(s.service);
-        search_bank& r = searchlog[b];
-        r.enabled = r.written = 0;
-        r.start = r.end = r.step = 0;
-        r.mode = 0;
-        svc_free(r.service);
-    }
-}
-
 class FreqFileTest : public ::testing::Test {
 protected:
     void SetUp() override

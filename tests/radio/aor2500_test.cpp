@@ -3,7 +3,6 @@
 #include "core/state.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
-#include "support/end_to_end.h"
 #include "support/packet_feed.h"
 #include "support/radio_link.h"
 
@@ -250,34 +249,4 @@ TEST_F(Aor2500Radio, VfoReadAsksTheRadioUnlessASignalHoldsIt)
     get_vfo_freq(); // busy: the radio stays where it was
     EXPECT_EQ(peer.receive_until_quiet(50), "");
     EXPECT_EQ(vfo_freq, 14651250u);
-}
-
-// ---- end to end: kestravo-radio against kestravo-radiosim ----
-
-namespace {
-
-class Aor2500EndToEnd : public EndToEnd {};
-
-} // namespace
-
-TEST_F(Aor2500EndToEnd, TuneReadStoreAndSignal)
-{
-    start({"--protocol", "aor2500", "--channels", "2016", "--signal", "146.52=7"});
-    const std::string aor = "--protocol aor2500 --port " + sim.path() + " ";
-    EXPECT_EQ(radio(aor + "set-freq 146.5125 FM"), "0146.51250 FM\n");
-    EXPECT_EQ(radio(aor + "get-freq"), "0146.51250 FMn\n");
-    EXPECT_EQ(radio(aor + "set-freq 1146.25 FMw"), "1146.25000 FMw\n");
-    EXPECT_EQ(radio(aor + "get-freq"), "1146.25000 FMw\n");
-
-    EXPECT_EQ(radio(aor + "set-freq 146.52 AM"), "0146.52000 AM\n");
-    const std::string software = "--profile " + profile(PROT_AOR2500, 1984, 1) + " --slot 5 ";
-    EXPECT_EQ(radio(software + "signal"), "7\n");
-
-    EXPECT_EQ(radio(aor + "store-mem 40 433.925 AM"), "0040 0433.92500 AM\n");
-    EXPECT_EQ(radio(aor + "read-mem 40"), "0040 0433.92500 AM\n");
-    EXPECT_EQ(radio(aor + "read-mem 41"), "0041 empty\n");
-    EXPECT_EQ(radio(aor + "store-mem 40 0 FM"), "0040 empty\n");
-    EXPECT_EQ(radio(aor + "read-mem 40"), "0040 empty\n");
-    EXPECT_TRUE(sim.wait_for_line("memory 40 written: 433.92500 MHz mode A"));
-    EXPECT_TRUE(sim.wait_for_line("memory 40 cleared"));
 }

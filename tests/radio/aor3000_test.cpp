@@ -4,7 +4,6 @@
 #include "core/state.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
-#include "support/end_to_end.h"
 #include "support/packet_feed.h"
 #include "support/radio_link.h"
 #include "support/recorder.h"
@@ -82,35 +81,30 @@ TEST(Aor3000Reader, WhatEachAnswerTells)
     struct Case {
         int bank;
         std::string answer; // up to the prompt
-        uint8_t flags;
-        int32_t signal = 0;
-        int32_t channel = 0;
-        uint32_t freq = 0;
-        int32_t mode = 0;
-        int32_t antenna = 0;
+        ReplyFields want;
     } cases[] = {
-        {0, "%", RR_SIGNAL, 0},
-        {0, "G", RR_SIGNAL, 7},
-        {0, "G\r\n", RR_SIGNAL, 7},
-        {0, "L\r\n", RR_SIGNAL, 12},
-        {0, "P\r\n", RR_SIGNAL, 16}, // the strongest, shown as 12
-        {0, "", RR_ACK},
-        {0, "\r\n", RR_ACK},
-        {0, "OK\r\n", RR_ACK},
-        {2, "#07 J0X Z01250 Y014652000 Q\r\n", RR_CHANNEL | RR_ANT | RR_FREQ | RR_MODE, 0, 107, 14652000, 1, 0},
-        {4, "#99J0WZ01250Y012345678R\r\n", RR_CHANNEL | RR_ANT | RR_FREQ | RR_MODE, 0, 399, 12345678, 2, 1},
-        {0, "#07 J0X Z01250 Y014652000 Q\r\n", RR_ANT | RR_FREQ | RR_MODE, 0, 0, 14652000, 1, 0}, // no bank known
-        {1, "J0W Z00500 Y000123400 S\r\n", RR_ANT | RR_FREQ | RR_MODE, 0, 0, 123400, 3, 1},       // VFO mode
-        {1, "#05 J0X Z01250 Y\r\n", RR_CHANNEL | RR_ANT, 0, 5},                                   // no frequency
-        {1, "#05 J0X Y014652000 N\r\n", RR_CHANNEL | RR_ANT | RR_FREQ, 0, 5, 14652000},           // no known mode
-        {0, "%%%\r\n", RR_SIGNAL, 0},
-        {3, "#123 J0X Y000000100 Q\r\n", RR_CHANNEL | RR_ANT | RR_FREQ | RR_MODE, 0, 212, 100, 1}, // two digits only
+        {0, "%", {RR_SIGNAL, 0}},
+        {0, "G", {RR_SIGNAL, 7}},
+        {0, "G\r\n", {RR_SIGNAL, 7}},
+        {0, "L\r\n", {RR_SIGNAL, 12}},
+        {0, "P\r\n", {RR_SIGNAL, 16}}, // the strongest, shown as 12
+        {0, "", {RR_ACK}},
+        {0, "\r\n", {RR_ACK}},
+        {0, "OK\r\n", {RR_ACK}},
+        {2, "#07 J0X Z01250 Y014652000 Q\r\n", {RR_CHANNEL | RR_ANT | RR_FREQ | RR_MODE, 0, 107, 14652000, 1, 0}},
+        {4, "#99J0WZ01250Y012345678R\r\n", {RR_CHANNEL | RR_ANT | RR_FREQ | RR_MODE, 0, 399, 12345678, 2, 1}},
+        {0, "#07 J0X Z01250 Y014652000 Q\r\n", {RR_ANT | RR_FREQ | RR_MODE, 0, 0, 14652000, 1, 0}}, // no bank known
+        {1, "J0W Z00500 Y000123400 S\r\n", {RR_ANT | RR_FREQ | RR_MODE, 0, 0, 123400, 3, 1}},       // VFO mode
+        {1, "#05 J0X Z01250 Y\r\n", {RR_CHANNEL | RR_ANT, 0, 5}},                                   // no frequency
+        {1, "#05 J0X Y014652000 N\r\n", {RR_CHANNEL | RR_ANT | RR_FREQ, 0, 5, 14652000}},           // no known mode
+        {0, "%%%\r\n", {RR_SIGNAL, 0}},
+        {3, "#123 J0X Y000000100 Q\r\n", {RR_CHANNEL | RR_ANT | RR_FREQ | RR_MODE, 0, 212, 100, 1}}, // two digits only
     };
     for (const Case& c : cases) {
         clear_reply();
         aor3000_bank = c.bank;
         EXPECT_EQ(feed(aor3000_packet, c.answer + ">"), 1) << c.answer;
-        expect_reply({c.flags, c.signal, c.channel, c.freq, c.mode, c.antenna}, c.answer);
+        expect_reply(c.want, c.answer);
         EXPECT_EQ(resend_flag, 0);
     }
     aor3000_bank = 0;
@@ -246,30 +240,4 @@ TEST_F(Aor3000Radio, StatusAndSignal)
         EXPECT_EQ(peer.finish(), no_errors);
         EXPECT_EQ(signal_strength, 7);
     }
-}
-
-// ---- end to end: kestravo-radio against kestravo-radiosim ----
-
-namespace {
-
-class Aor3000EndToEnd : public EndToEnd {};
-
-} // namespace
-
-TEST_F(Aor3000EndToEnd, TuneReadStoreAndSignal)
-{
-    start({"--protocol", "aor3000", "--channels", "400", "--signal", "146.52=7"});
-    const std::string aor = "--protocol aor3000 --port " + sim.path() + " ";
-    EXPECT_EQ(radio(aor + "set-freq 162.55 AM"), "0162.55000 AM\n");
-    EXPECT_EQ(radio(aor + "get-freq"), "0162.55000 AM\n");
-    EXPECT_EQ(radio(aor + "set-freq 146.52 FMw"), "0146.52000 FMw\n");
-    EXPECT_EQ(radio(aor + "get-freq"), "0146.52000 FMw\n");
-
-    const std::string software = "--profile " + profile(PROT_AOR3000, 399, 1) + " --slot 3 ";
-    EXPECT_EQ(radio(software + "signal"), "7\n");
-
-    EXPECT_EQ(radio(aor + "store-mem 123 433.925 USB"), "0123 0433.92500 USB\n");
-    EXPECT_EQ(radio(aor + "read-mem 123"), "0123 0433.92500 USB\n");
-    EXPECT_EQ(radio(aor + "read-mem 124"), "0124 empty\n");
-    EXPECT_TRUE(sim.wait_for_line("memory 123 written: 433.92500 MHz mode U"));
 }

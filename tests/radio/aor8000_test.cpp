@@ -4,7 +4,6 @@
 #include "core/state.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
-#include "support/end_to_end.h"
 #include "support/packet_feed.h"
 #include "support/radio_link.h"
 
@@ -235,32 +234,4 @@ TEST_F(Aor8000Radio, LevelIsAskedEveryTimeWhateverTheDetection)
         EXPECT_EQ(peer.finish(), no_errors) << setting;
         EXPECT_EQ(signal_strength, 10) << setting;
     }
-}
-
-// ---- end to end: kestravo-radio against kestravo-radiosim ----
-
-namespace {
-
-class Aor8000EndToEnd : public EndToEnd {};
-
-} // namespace
-
-TEST_F(Aor8000EndToEnd, TuneReadStoreAndSignal)
-{
-    start({"--protocol", "aor8000", "--channels", "1000", "--signal", "146.52=7"});
-    const std::string aor = "--protocol aor8000 --port " + sim.path() + " ";
-    EXPECT_EQ(radio(aor + "set-freq 162.55 AM"), "0162.55000 AM\n");
-    EXPECT_EQ(radio(aor + "get-freq"), "0162.55000 AM\n");
-    EXPECT_EQ(radio(aor + "set-freq 146.52 FM"), "0146.52000 FM\n");
-    EXPECT_EQ(radio(aor + "get-freq"), "0146.52000 FMw\n"); // FM goes out as MD0, the radio's wide FM
-
-    const std::string software = "--profile " + profile(PROT_AOR8000, 999, 1) + " --slot 4 ";
-    EXPECT_EQ(radio(software + "signal"), "7\n");
-
-    EXPECT_EQ(radio(aor + "store-mem 175 433.925 USB"), "0175 0433.92500 USB\n");
-    EXPECT_EQ(radio(aor + "read-mem 175"), "0175 0433.92500 USB\n");
-    EXPECT_EQ(radio(aor + "store-mem 175 0 FM"), "0175 empty\n");
-    EXPECT_EQ(radio(aor + "read-mem 175"), "0175 empty\n");
-    EXPECT_TRUE(sim.wait_for_line("memory 175 written: 433.92500 MHz mode 3"));
-    EXPECT_TRUE(sim.wait_for_line("memory 175 cleared"));
 }

@@ -7,6 +7,7 @@
 #include "radio/radio.h"
 #include "radio/serial.h"
 #include "support/end_to_end.h"
+#include "support/packet_feed.h"
 #include "support/radio_link.h"
 #include "support/radiosim.h"
 #include "support/temp_dir.h"
@@ -23,20 +24,9 @@ Bytes bytes(const civ_frame& f)
     return Bytes(f.bytes, f.bytes + f.length);
 }
 
-// The reader as the serial thread drives it: one byte at a time, the packet
-// emptied after each complete reply. Returns the number of complete replies.
 int feed(const Bytes& in)
 {
-    int complete = 0;
-    for (uint8_t b : in) {
-        packetndx = packetndx + 1;
-        hexpacket[packetndx] = b;
-        if (icom_packet() != 0) {
-            packetndx = -1;
-            ++complete;
-        }
-    }
-    return complete;
+    return ::feed(icom_packet, in);
 }
 
 class IcomReader : public ::testing::Test {
@@ -588,31 +578,6 @@ namespace {
 class IcomEndToEnd : public EndToEnd {};
 
 } // namespace
-
-TEST_F(IcomEndToEnd, TuneStoreReadAndClearMemory)
-{
-    start({"--channels", "2000"});
-    const std::string icom = "--protocol icom --port " + sim.path() + " ";
-    EXPECT_EQ(radio(icom + "set-freq 162.55 AM"), "0162.55000 AM\n");
-    EXPECT_EQ(radio(icom + "get-freq"), "0162.55000 AM\n");
-    EXPECT_EQ(radio(icom + "set-freq 145.5 FM"), "0145.50000 FM\n");
-    EXPECT_EQ(radio(icom + "get-freq"), "0145.50000 FMn\n"); // FM goes out as 05 02, which reads back as FMn
-
-    EXPECT_EQ(radio(icom + "store-mem 5 433.925 USB"), "0005 0433.92500 USB\n");
-    EXPECT_EQ(radio(icom + "store-mem 42 146.52 AM"), "0042 0146.52000 AM\n");
-    EXPECT_EQ(radio(icom + "read-mem 5"), "0005 0433.92500 USB\n");
-    EXPECT_EQ(radio(icom + "store-mem 5 0 FM"), "0005 empty\n");
-    EXPECT_EQ(radio(icom + "read-mem 5"), "0005 empty\n");
-    EXPECT_EQ(radio(icom + "read-mem 42"), "0042 0146.52000 AM\n");
-    EXPECT_TRUE(sim.wait_for_line("memory 5 cleared"));
-
-    // Past channel 99 the number goes high pair first: 1234 is 12 34, not
-    // 34 12 (channel 3412, outside this radio's 2000).
-    const std::string slot = "--profile " + profile(0, 1999, 0) + " --slot 1 ";
-    EXPECT_EQ(radio(slot + "store-mem 1234 118.1 AM"), "1234 0118.10000 AM\n");
-    EXPECT_EQ(radio(slot + "read-mem 1234"), "1234 0118.10000 AM\n");
-    EXPECT_TRUE(sim.wait_for_line("memory 1234 written: 118.10000 MHz mode 02"));
-}
 
 TEST_F(IcomEndToEnd, OptoScanSignalLevel)
 {

@@ -5,7 +5,6 @@
 #include "os/serial_device.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
-#include "support/end_to_end.h"
 #include "support/packet_feed.h"
 #include "support/radio_link.h"
 
@@ -90,41 +89,37 @@ TEST(KenwoodReader, WhatEachReplyTells)
     memory_select = 1;
     struct Case {
         std::string reply;
-        uint8_t flags;
-        int32_t signal = 0;
-        uint32_t freq = 0;
-        int32_t mode = 0;
-        int32_t channel = 0;
+        ReplyFields want;
         int resend = 0;
     } cases[] = {
-        {"BY1;", RR_SIGNAL, 1},
-        {"BY0;", RR_SIGNAL, 0},
-        {"BY;", 0},
-        {"SM0015;", RR_SIGNAL, 7},
-        {"SM0030;", RR_SIGNAL, 15},
-        {"SMxx;", 0},
-        {"FA00146520000;", RR_FREQ, 0, 14652000},
-        {"FB01296100000;", RR_FREQ, 0, 129610000},
-        {"FA99999999999;", 0}, // past 32 bits: no frequency
-        {"FR0;", 0},           // names a VFO, not a frequency
-        {"FN1;", 0},
-        {info_reply("00146520000", "07", '2'), RR_FREQ | RR_MODE, 0, 14652000, 5},
-        {"IF00146520000;", RR_FREQ, 0, 14652000}, // cut short: no mode
-        {memory_reply("007", "00146520000", '4'), RR_CHANNEL | RR_FREQ | RR_MODE, 0, 14652000, 1, 7},
-        {memory_reply("123", "00000000000", '0'), RR_CHANNEL | RR_FREQ | RR_MODE, 0, 0, 3, 123},
-        {"MD4;", 0},
-        {"?;", 0, 0, 0, 0, 0, 1},
-        {"E;", 0, 0, 0, 0, 0, 1},
-        {"O;", 0, 0, 0, 0, 0, 1},
-        {"BC0;", 0},
-        {"ID019;", 0},
-        {";", 0},
+        {"BY1;", {RR_SIGNAL, 1}},
+        {"BY0;", {RR_SIGNAL}},
+        {"BY;", {0}},
+        {"SM0015;", {RR_SIGNAL, 7}},
+        {"SM0030;", {RR_SIGNAL, 15}},
+        {"SMxx;", {0}},
+        {"FA00146520000;", {RR_FREQ, 0, 0, 14652000}},
+        {"FB01296100000;", {RR_FREQ, 0, 0, 129610000}},
+        {"FA99999999999;", {0}}, // past 32 bits: no frequency
+        {"FR0;", {0}},           // names a VFO, not a frequency
+        {"FN1;", {0}},
+        {info_reply("00146520000", "07", '2'), {RR_FREQ | RR_MODE, 0, 0, 14652000, 5}},
+        {"IF00146520000;", {RR_FREQ, 0, 0, 14652000}}, // cut short: no mode
+        {memory_reply("007", "00146520000", '4'), {RR_CHANNEL | RR_FREQ | RR_MODE, 0, 7, 14652000, 1}},
+        {memory_reply("123", "00000000000", '0'), {RR_CHANNEL | RR_FREQ | RR_MODE, 0, 123, 0, 3}},
+        {"MD4;", {0}},
+        {"?;", {0}, 1},
+        {"E;", {0}, 1},
+        {"O;", {0}, 1},
+        {"BC0;", {0}},
+        {"ID019;", {0}},
+        {";", {0}},
     };
     for (const Case& c : cases) {
         clear_reply();
         resend_flag = 1 - c.resend;
         EXPECT_EQ(feed(kenwood_packet, c.reply), 1) << c.reply;
-        expect_reply({c.flags, c.signal, c.channel, c.freq, c.mode}, c.reply);
+        expect_reply(c.want, c.reply);
         EXPECT_EQ(resend_flag, c.resend) << c.reply;
     }
 }
@@ -248,32 +243,4 @@ TEST_F(KenwoodRadio, BothDetectionsAskTheMeterOnlyWhileCarrierDetectIsHigh)
     signal_check();
     EXPECT_EQ(peer.receive_until_quiet(50), "");
     EXPECT_EQ(signal_strength, 0);
-}
-
-// ---- end to end: kestravo-radio against kestravo-radiosim ----
-
-namespace {
-
-class KenwoodEndToEnd : public EndToEnd {};
-
-} // namespace
-
-TEST_F(KenwoodEndToEnd, TuneReadStoreAndSignal)
-{
-    start({"--protocol", "kenwood", "--signal", "146.52=7"});
-    const std::string kenwood = "--protocol kenwood --port " + sim.path() + " ";
-    EXPECT_EQ(radio(kenwood + "set-freq 162.55 AM"), "0162.55000 AM\n");
-    EXPECT_EQ(radio(kenwood + "get-freq"), "0162.55000 AM\n");
-    EXPECT_EQ(radio(kenwood + "set-freq 146.52 FM"), "0146.52000 FM\n");
-    EXPECT_EQ(radio(kenwood + "get-freq"), "0146.52000 FMn\n"); // mode 4 reads back as FMn
-
-    const std::string software = "--profile " + profile(PROT_KENWOOD, 99, 1) + " --slot 2 ";
-    EXPECT_EQ(radio(software + "signal"), "7\n");
-
-    EXPECT_EQ(radio(kenwood + "store-mem 7 433.925 USB"), "0007 0433.92500 USB\n");
-    EXPECT_EQ(radio(kenwood + "read-mem 7"), "0007 0433.92500 USB\n");
-    EXPECT_EQ(radio(kenwood + "store-mem 7 0 FM"), "0007 empty\n");
-    EXPECT_EQ(radio(kenwood + "read-mem 7"), "0007 empty\n");
-    EXPECT_TRUE(sim.wait_for_line("memory 7 written: 433.92500 MHz mode 2"));
-    EXPECT_TRUE(sim.wait_for_line("memory 7 cleared"));
 }

@@ -4,23 +4,37 @@
 
 #include <gtest/gtest.h>
 
-int feed(packet_routine reader, const std::string& bytes)
+namespace {
+
+int feed_bytes(packet_routine reader, const uint8_t* bytes, size_t length)
 {
     packetndx = -1;
     int complete = 0;
-    for (char c : bytes) {
+    for (size_t i = 0; i < length; ++i) {
         const int ndx = packetndx + 1;
         if (ndx > HEXPACKET_LAST) {
             packetndx = -1;
             continue;
         }
-        hexpacket[ndx] = uint8_t(c);
+        hexpacket[ndx] = bytes[i];
         packetndx = ndx;
         if (reader() == 0) continue;
         packetndx = -1;
         ++complete;
     }
     return complete;
+}
+
+} // namespace
+
+int feed(packet_routine reader, const std::string& bytes)
+{
+    return feed_bytes(reader, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+int feed(packet_routine reader, const std::vector<uint8_t>& bytes)
+{
+    return feed_bytes(reader, bytes.data(), bytes.size());
 }
 
 void clear_reply()

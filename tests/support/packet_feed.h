@@ -7,10 +7,13 @@
 
 #include "radio/radio.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Starts from an empty packet; returns the number of complete replies.
 int feed(packet_routine reader, const std::string& bytes);
+int feed(packet_routine reader, const std::vector<uint8_t>& bytes);
 // Forgets the last reply: no fields valid, no resend asked for.
 void clear_reply();
 

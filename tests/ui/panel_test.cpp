@@ -73,8 +73,8 @@ TEST_F(PanelTest, LayoutForAnEightBySixteenFont)
 TEST_F(PanelTest, EveryControlIsNamedAfterItsIdAndCarriesAnAccessibleName)
 {
     std::vector<int> ids;
-    for (const ControlSpec& spec : panel_controls())
-        if (spec.kind != ControlKind::SignalBar) ids.push_back(spec.id);
+    for (const ControlRow& row : panel_controls())
+        if (row.kind != ControlKind::SignalBar) ids.push_back(row.id);
     for (int id = SIGNAL_BAR_FIRST; id <= SIGNAL_BAR_LAST; ++id) ids.push_back(id);
     EXPECT_EQ(ids.size(), 95u);
     for (int id : ids) {

@@ -64,13 +64,6 @@ bool valid_mode(const byte_string& data)
     return (data.size() == 1 || data.size() == 2) && data[0] <= MODE_MAX && (data.size() == 1 || data[1] <= FILTER_MAX);
 }
 
-std::string mhz_text(uint64_t hz)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.5f MHz", double(hz) / 1e6);
-    return text;
-}
-
 } // namespace
 
 byte_string hz_to_bcd(uint64_t hz)
@@ -104,7 +97,7 @@ std::string hex_text(const byte_string& bytes)
 }
 
 civ_radio::civ_radio(const sim_options& options, std::vector<radio_setting> memory)
-    : options_(options), memory_(std::move(memory)), random_(options.seed)
+    : options_(options), memory_(std::move(memory)), faults_(options)
 {
     memory_.resize(size_t(options.channels));
     vfo_[0].empty = vfo_[1].empty = false;
@@ -146,14 +139,13 @@ byte_string civ_radio::frame_done(const byte_string& frame)
     const byte_string command(frame.begin() + 4, frame.end() - 1);
     const bool answers = command[0] != C_TRANSFER_FREQ && command[0] != C_TRANSFER_MODE;
     byte_string reply_bytes;
-    if (answers && options_.drop_percent > 0 && int(random_() % 100) < options_.drop_percent) {
+    const fault_plan::fault fault = answers ? faults_.next() : fault_plan::fault::none;
+    if (fault == fault_plan::fault::dropped)
         event("answer dropped");
-    } else if (answers && options_.ng_count != 0) {
-        if (options_.ng_count > 0) --options_.ng_count;
+    else if (fault == fault_plan::fault::refused)
         reply_bytes = reply(controller_, {NG});
-    } else {
+    else
         reply_bytes = answer(command);
-    }
     if (options_.verbose && !reply_bytes.empty()) event("tx " + hex_text(reply_bytes));
     append(out, reply_bytes);
     return out;

@@ -6,7 +6,6 @@
 #include "sim_radio.h"
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,7 @@ private:
     bool remote_ = false;       // OptoScan: commands are taken only in remote mode
     uint8_t controller_ = 0x00; // address of the frame being answered
     byte_string pending_;       // bytes of an unfinished frame
-    std::mt19937 random_;
+    fault_plan faults_;
     std::vector<std::string> events_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,24 @@ public:
     // Lines of what happened since the last call (memory written...).
     virtual std::vector<std::string> take_events() = 0;
 };
+
+// The faults the options ask for (--drop, --ng, --seed), drawn for each
+// command the radio would answer. The same for every protocol.
+class fault_plan {
+public:
+    enum class fault { none, dropped, refused };
+    explicit fault_plan(const sim_options& options);
+    // What becomes of the next answer: given, dropped, or "not understood".
+    fault next();
+
+private:
+    int drop_percent_;
+    long refusals_left_; // -1: every command
+    std::mt19937 random_;
+};
+
+// "146.52000 MHz"
+std::string mhz_text(uint64_t hz);
 
 // The radio of options.protocol with its memory preloaded.
 std::unique_ptr<sim_radio> make_radio(const sim_options& options, std::vector<radio_setting> memory);

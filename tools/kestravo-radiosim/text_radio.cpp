@@ -31,13 +31,6 @@ int program_mode(const byte_string& mode)
 
 } // namespace
 
-std::string mhz_text(uint64_t hz)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.5f MHz", double(hz) / 1e6);
-    return text;
-}
-
 bool digits_only(const std::string& s)
 {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
@@ -51,7 +44,7 @@ bool read_decimal(const std::string& s, uint64_t& v)
 }
 
 text_radio::text_radio(const sim_options& options, const std::vector<radio_setting>& memory, char (*mode_of)(int))
-    : options_(options), memory_(size_t(options.channels)), random_(options.seed)
+    : options_(options), memory_(size_t(options.channels)), faults_(options)
 {
     for (size_t i = 0; i < memory.size() && i < memory_.size(); ++i) {
         if (memory[i].empty) continue;
@@ -79,14 +72,13 @@ std::string text_radio::command_done(const std::string& command)
     if (options_.silent || command.find_first_not_of(" \r\n") == std::string::npos) return {};
     if (options_.verbose) event("rx " + printable(command));
     std::string reply;
-    if (options_.drop_percent > 0 && int(random_() % 100) < options_.drop_percent) {
+    const fault_plan::fault fault = faults_.next();
+    if (fault == fault_plan::fault::dropped)
         event("command dropped");
-    } else if (options_.ng_count != 0) {
-        if (options_.ng_count > 0) --options_.ng_count;
+    else if (fault == fault_plan::fault::refused)
         reply = error_answer();
-    } else {
+    else
         reply = answer(command);
-    }
     if (options_.verbose && !reply.empty()) event("tx " + printable(reply));
     return reply;
 }

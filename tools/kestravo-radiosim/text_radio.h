@@ -6,7 +6,6 @@
 
 #include "sim_radio.h"
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -54,7 +53,7 @@ private:
     std::string command_done(const std::string& command);
 
     std::string pending_; // bytes of an unfinished command
-    std::mt19937 random_;
+    fault_plan faults_;
     std::vector<std::string> events_;
 };
 
@@ -64,6 +63,5 @@ std::unique_ptr<sim_radio> make_aor2500_radio(const sim_options& options, const 
 std::unique_ptr<sim_radio> make_aor3000_radio(const sim_options& options, const std::vector<radio_setting>& memory);
 
 // Helpers of the text radios.
-std::string mhz_text(uint64_t hz);                    // "146.52000 MHz"
 bool digits_only(const std::string& s);               // non-empty, all 0-9
 bool read_decimal(const std::string& s, uint64_t& v); // digits_only and fits

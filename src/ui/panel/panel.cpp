@@ -162,46 +162,46 @@ bool Panel::eventFilter(QObject* watched, QEvent* e)
 
 void Panel::build()
 {
-    for (const ControlSpec& spec : panel_controls()) {
-        QWidget* w = make(spec);
-        int x = spec.x.pixels(m_.cx), y = spec.y.pixels(m_.cy);
-        int width = spec.width.pixels(m_.cx), height = spec.height.pixels(m_.cy);
-        if (spec.kind == ControlKind::DropDown) {
+    for (const ControlRow& row : panel_controls()) {
+        QWidget* w = make(row);
+        int x = row.x.pixels(m_.cx), y = row.y.pixels(m_.cy);
+        int width = row.width.pixels(m_.cx), height = row.height.pixels(m_.cy);
+        if (row.kind == ControlKind::DropDown) {
             // The design's height takes in the dropped list; the box itself
             // is one line at the top of it.
             y += height - m_.cy;
             height = m_.cy;
         }
         w->setGeometry(place(x, y, width, height));
-        if (spec.flags & SMALL_FONT) w->setFont(small_font_);
-        set_colors(w, spec.background, spec.foreground);
-        if (spec.flags & TOP)
+        if (row.flags & SMALL_FONT) w->setFont(small_font_);
+        set_colors(w, row.background, row.foreground);
+        if (row.flags & TOP)
             w->raise();
         else
             w->lower();
-        w->setVisible(!(spec.flags & HIDDEN));
+        w->setVisible(!(row.flags & HIDDEN));
     }
     make_displays();
 }
 
-QWidget* Panel::make(const ControlSpec& spec)
+QWidget* Panel::make(const ControlRow& row)
 {
-    const QString text = QString::fromLatin1(spec.text);
-    const int id = spec.id;
+    const QString text = QString::fromLatin1(row.text);
+    const int id = row.id;
     QWidget* w = nullptr;
-    switch (spec.kind) {
+    switch (row.kind) {
     case ControlKind::RadioButton:
     case ControlKind::PushButton:
     case ControlKind::FlatButton:
     case ControlKind::CheckBox: {
         QAbstractButton* b;
-        if (spec.kind == ControlKind::RadioButton)
+        if (row.kind == ControlKind::RadioButton)
             b = new QRadioButton(text, this);
-        else if (spec.kind == ControlKind::CheckBox)
+        else if (row.kind == ControlKind::CheckBox)
             b = new QCheckBox(text, this);
         else {
             auto* push = new QPushButton(text, this);
-            push->setFlat(spec.kind == ControlKind::FlatButton);
+            push->setFlat(row.kind == ControlKind::FlatButton);
             push->setAutoDefault(false);
             b = push;
         }
@@ -219,9 +219,9 @@ QWidget* Panel::make(const ControlSpec& spec)
     case ControlKind::ChannelField:
     case ControlKind::TextField: {
         QLineEdit* field =
-            spec.kind == ControlKind::FreqField      ? entry_field(FREQ_FIELD_LIMIT, text, Filter::DigitsAndPoint, this)
-            : spec.kind == ControlKind::ChannelField ? entry_field(CHANNEL_FIELD_LIMIT, text, Filter::Digits, this)
-                                                     : entry_field(TEXT_FIELD_LIMIT, text, Filter::None, this);
+            row.kind == ControlKind::FreqField      ? entry_field(FREQ_FIELD_LIMIT, text, Filter::DigitsAndPoint, this)
+            : row.kind == ControlKind::ChannelField ? entry_field(CHANNEL_FIELD_LIMIT, text, Filter::Digits, this)
+                                                    : entry_field(TEXT_FIELD_LIMIT, text, Filter::None, this);
         connect(field, &QLineEdit::textEdited, this, [this, id] { emit notified(id, EN_CHANGE); });
         w = field;
         break;

@@ -74,7 +74,7 @@ protected:
 
 private:
     void build();
-    QWidget* make(const struct ControlSpec& spec);
+    QWidget* make(const struct ControlRow& row);
     void add(int id, QWidget* w);
     void make_displays();
 

@@ -14,7 +14,7 @@ constexpr uint32_t DARK_GRAY = rgb(128, 128, 128);
 // In the order they are made. The channel view's column heads stand at
 // (freq_db_text_pos + 5) cx with freq_db_text_pos 44, 71, 77, 82, as wide as their texts.
 // clang-format off
-const ControlSpec controls[] = {
+const ControlRow controls[] = {
     // id   kind              text               x          y             width      height     flags       background        foreground
     // mode and transfer area
     {100, K::RadioButton,  "Manual",          "1"_u,     "9"_u,        "10"_u,    "1"_u},
@@ -182,7 +182,7 @@ constexpr const char* SIGNAL_HINT = "Set signal simulation or low limit";
 
 } // namespace
 
-std::span<const ControlSpec> panel_controls()
+std::span<const ControlRow> panel_controls()
 {
     return controls;
 }

@@ -76,7 +76,7 @@ constexpr uint32_t rgb(int r, int g, int b)
     return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
 
-struct ControlSpec {
+struct ControlRow {
     int id;
     ControlKind kind;
     const char* text;
@@ -98,7 +98,7 @@ constexpr int SIGNAL_BAR_LAST = 201;
 constexpr int PANEL_WIDTH_CX = 96;
 constexpr int PANEL_HEIGHT_CY = 28;
 
-std::span<const ControlSpec> panel_controls();
+std::span<const ControlRow> panel_controls();
 std::span<const ControlHint> panel_hints();
 // The hint of control `id`, or null when it has none.
 const char* panel_hint(int id);

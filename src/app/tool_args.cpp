@@ -1,0 +1,62 @@
+#include "app/tool_args.h"
+
+#include "core/state.h"
+
+#include <iterator>
+
+namespace tool_args {
+
+namespace {
+
+// ORDER PROTOCOL
+const char* const protocol_names[] = {"icom", "kenwood", "aor3000", "aor8000", "aor2500", "optoscan", "none"};
+static_assert(std::size(protocol_names) == PROTOCOL_COUNT);
+
+} // namespace
+
+bool all_digits(const std::string& s, size_t max_len)
+{
+    return !s.empty() && s.size() <= max_len && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+int parse_protocol(const std::string& name)
+{
+    for (int p = 0; p < PROTOCOL_COUNT; ++p)
+        if (name == protocol_names[p]) return p;
+    throw UsageError{"unknown protocol \"" + name + "\""};
+}
+
+const char* protocol_name(int protocol)
+{
+    return protocol >= 0 && protocol < PROTOCOL_COUNT ? protocol_names[protocol] : "?";
+}
+
+int parse_baud(const std::string& text)
+{
+    for (int i = 0; i < BAUD_COUNT; ++i)
+        if (all_digits(text, 5) && std::stoi(text) == baud_rates[i]) return i;
+    throw UsageError{"the baud rate must be 300, 1200, 2400, 4800, 9600 or 19200, not \"" + text + "\""};
+}
+
+int parse_address(const std::string& text)
+{
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw UsageError{"the address must be one or two hexadecimal digits, not \"" + text + "\""};
+    return int(std::stoul(text, nullptr, 16));
+}
+
+int parse_slot(const std::string& text)
+{
+    if (!all_digits(text, 1) || text[0] < '1' || text[0] > '8')
+        throw UsageError{"the slot must be 1 to 8, not \"" + text + "\""};
+    return text[0] - '1';
+}
+
+uint16_t parse_pace(const std::string& text)
+{
+    if (text == "fast") return PACE_FAST;
+    if (text == "design") return PACE_DESIGN;
+    throw UsageError{"the pace must be fast or design, not \"" + text + "\""};
+}
+
+} // namespace tool_args

@@ -416,7 +416,7 @@ class Journey:
 
 # ---- the files ----
 
-LOG_LINE = re.compile(r"^(\w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4}) (SCAN  |SEARCH) f=(\d{4}\.\d{5}) ([ \w]{3}) "
+LOG_LINE = re.compile(r"^(\w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4}) (MANUAL|SCAN  |SEARCH) f=(\d{4}\.\d{5}) ([ \w]{3}) "
                       r"ch=(\d{4}) s=(\d\d) ([ \d]{5}) Secs  (.*)$")
 
 
@@ -468,10 +468,15 @@ def check_log(lines, radio, hit_channel):
             expect(e["freq"] == mhz(SCAN_CHANNELS[e["channel"]]), "SCAN line on the wrong frequency: %s" % e)
             expect(e["text"] == "Test channel %d" % e["channel"], "SCAN line without its description: %s" % e)
             expect(e["strength"] == SIGNALS[e["channel"]], "SCAN line with the wrong strength: %s" % e)
-        else:
+        elif e["mode"] == "SEARCH":
             expect(e["freq"] == mhz(SEARCH_HIT) and e["channel"] == hit_channel,
                    "SEARCH line not for the hit in channel %d: %s" % (hit_channel, e))
             expect(e["strength"] == SEARCH_LEVEL, "SEARCH line with the wrong strength: %s" % e)
+        else:
+            # MANUAL follows the radio where SCAN or SEARCH left it.
+            levels = {mhz(SCAN_CHANNELS[n]): level for n, level in SIGNALS.items()}
+            levels[mhz(SEARCH_HIT)] = SEARCH_LEVEL
+            expect(levels.get(e["freq"]) == e["strength"], "MANUAL line without that signal: %s" % e)
         expect(e["modulation"].startswith("FM"), "a log line with the wrong modulation: %s" % e)
     if radio.hears_signals:
         searched = [e for e in entries if e["mode"] == "SEARCH"]
@@ -496,9 +501,10 @@ def check_saved(path, entries, radio, started):
         logged = sum(1 for e in entries if e["mode"] == "SCAN" and e["channel"] == n)
         if n in SIGNALS and radio.hears_signals:
             # Twice scanned: before the link was lost and after. A break cut
-            # short by the lost link is counted but never logged.
+            # short (by the lost link, or a new mode) may stay unlogged, and
+            # may end before its first counted second.
             expect(c["count"] >= logged >= 2, "channel %d: count %d, %d log lines" % (n, c["count"], logged))
-            expect(c["seconds"] >= c["count"], "channel %d: %d breaks in %d seconds" % (n, c["count"], c["seconds"]))
+            expect(1 <= c["seconds"] <= now - started, "channel %d: %d seconds of signal" % (n, c["seconds"]))
             expect(c["strength"] == SIGNALS[n], "channel %d saved with strength %d" % (n, c["strength"]))
             expect(started <= c["stamp"] <= now, "channel %d stamped %d, not during the run" % (n, c["stamp"]))
         else:

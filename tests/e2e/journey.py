@@ -15,6 +15,10 @@ simulated radio of one protocol:
   - the program is closed, saves through the save question, and the saved
     file and the activity log are checked line by line.
 
+An ICOM radio is watched through the carrier-detect line alone, which a
+pseudo-terminal does not have: its journey checks that SCAN and SEARCH tune
+every channel and step and that nothing is counted or logged.
+
   journey.py --protocol icom|kenwood --build BUILD_DIR [--keep]
 
 On a failure the screen is kept as e2e-<protocol>-failure.png in BUILD_DIR."""
@@ -222,10 +226,8 @@ class Journey:
         p.menu(["File", "Recall"])
         self.choose_file(self.frequency_file)
         p.wait_message("Read of file")
-        # The channel view is on channel 0, empty; the first scanned
-        # channel is one page of PgDn keys away.
-        self.check_box(108 + 1, True)  # Logging
-        self.check_box(111, True)      # Resume
+        self.check_box(109, True)  # Logging
+        self.check_box(111, True)  # Resume: a signal that goes on is left after a second
 
     def choose_file(self, path):
         """Types the path into the file dialog and presses Enter; once more
@@ -618,6 +620,10 @@ def main():
     if not tools_present():
         print("Xvfb, xdotool or netpbm missing (scripts/deps.sh installs them)")
         return SKIP
+    for tool in ("kestravo", "kestravo-radiosim"):
+        if not os.access(os.path.join(args.build, tool), os.X_OK):
+            print("%s is not built in %s" % (tool, args.build))
+            return 1
     work = tempfile.mkdtemp(prefix="kestravo-e2e-")
     code = run(RADIOS[args.protocol], os.path.abspath(args.build), work)
     if args.keep or code != 0:

@@ -17,9 +17,11 @@ simulated radio of one protocol:
 
 An ICOM radio is watched through the carrier-detect line alone, which a
 pseudo-terminal does not have: its journey checks that SCAN and SEARCH tune
-every channel and step and that nothing is counted or logged.
+every channel and step and that nothing is counted or logged. An OptoScan,
+the ICOM frames with squelch and level queries, hears through the same
+driver; it has no memory commands, so LOAD ALL and SET ALL stay disabled.
 
-  journey.py --protocol icom|kenwood --build BUILD_DIR [--keep]
+  journey.py --protocol icom|kenwood|optoscan --build BUILD_DIR [--keep]
 
 On a failure the screen is kept as e2e-<protocol>-failure.png in BUILD_DIR."""
 
@@ -41,14 +43,15 @@ SKIP = 77  # ctest's SKIP_RETURN_CODE
 class Radio:
     """What differs between the protocols."""
 
-    def __init__(self, name, slot, first_channel, hears_signals, tuned):
+    def __init__(self, name, slot, first_channel, hears_signals, tuned, has_memory=True):
         self.name = name                    # --protocol of the simulator, and the slot's name
-        self.slot = slot                    # its radio slot (0..7): ICOM 1, KENWOOD 2
+        self.slot = slot                    # its radio slot (0..7): ICOM 1, KENWOOD 2, OPTOSCAN 6
         self.first_channel = first_channel  # the slot's default origin
-        # A Kenwood radio is asked for its level (Signal Detect "Software
-        # only" in the notebook). An ICOM radio is watched through the
-        # carrier-detect line alone, and a pseudo-terminal has none: it
-        # hears nothing, and the notebook offers no other choice.
+        self.has_memory = has_memory        # LOAD ALL and SET ALL (an OptoScan has no memory commands)
+        # Kenwood and OptoScan radios are asked for their level (Signal
+        # Detect "Software only" in the notebook). An ICOM radio is watched
+        # through the carrier-detect line alone, and a pseudo-terminal has
+        # none: it hears nothing, and the notebook offers no other choice.
         self.hears_signals = hears_signals
         self.tuned = tuned                  # frequency (MHz text) a simulator line tunes, or None
 
@@ -71,6 +74,7 @@ def kenwood_tuned(line):
 RADIOS = {
     "icom": Radio("icom", 0, 1, False, civ_tuned),
     "kenwood": Radio("kenwood", 1, 0, True, kenwood_tuned),
+    "optoscan": Radio("optoscan", 5, 0, True, civ_tuned, has_memory=False),
 }
 
 LAST_CHANNEL = 19  # the radio's memory: channels up to 19
@@ -374,6 +378,11 @@ class Journey:
         wait_until("the transfer to end", lambda: p.widget("progress") is None, 90)
         p.wait_message("Manual mode entered.")
 
+    def no_transfers(self):
+        p = self.program
+        for button in ("ctl103", "ctl104"):
+            expect(not p.widget(button)["enabled"], "%s is enabled for a radio without memory" % button)
+
     def load_all(self):
         self.transfer("ctl103")
         # LOAD ALL leaves the channel view on the last channel it read.
@@ -512,12 +521,13 @@ def check_saved(path, entries, radio, started):
         else:
             expect(c["count"] == c["seconds"] == c["strength"] == c["stamp"] == 0,
                    "channel %d saved as %s" % (n, c["line"]))
-    for n, freq in RADIO_MEMORY.items():
+    loaded = RADIO_MEMORY if radio.has_memory else {}
+    for n, freq in loaded.items():
         c = channels.get(n)
         expect(c and c["freq"] == freq and c["modulation"].startswith("FM") and c["count"] == 0 and c["text"] == "",
                "loaded channel %d saved as %s" % (n, c and c["line"]))
     hits = [n for n, c in channels.items() if c["freq"] == mhz(SEARCH_HIT)]
-    known = set(SCAN_CHANNELS) | set(RADIO_MEMORY)
+    known = set(SCAN_CHANNELS) | set(loaded)
     if radio.hears_signals:
         expect(hits == [0], "the search hit saved in channels %s, not in the first empty one, 0" % hits)
         hit = channels[0]
@@ -573,18 +583,23 @@ def run(radio, build, work):
         seen_again, lines = j.scan(lines)
         j.manual()
         lap("scan again")
-        j.load_all()
-        lap("load all")
+        if radio.has_memory:
+            j.load_all()
+            lap("load all")
+        else:
+            j.no_transfers()
         j.search()
         lap("search")
-        events = j.set_all()
-        lap("set all")
+        if radio.has_memory:
+            events = j.set_all()
+            lap("set all")
         j.quit_and_save()
         lap("quit")
         hit_channel = check_saved(j.saved_file, [parse_log_line(line) for line in j.log_lines()], radio,
                                   started)
         check_log(j.log_lines(), radio, hit_channel)
-        check_radio_memory(events, radio, hit_channel)
+        if radio.has_memory:
+            check_radio_memory(events, radio, hit_channel)
         print("%s: %s; bar and view showed %s, then %s" % (radio.name, ", ".join(timings), seen, seen_again))
         return 0
     except Exception:

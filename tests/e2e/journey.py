@@ -28,6 +28,8 @@ On a failure the screen is kept as e2e-<protocol>-failure.png in BUILD_DIR."""
 import argparse
 import os
 import re
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -124,7 +126,6 @@ def write_inputs(work):
 def write_service_database(path, rows):
     """A dBASE III table of FREQUENCY C(10) and DESCRIPT C(40), as the
     program looks for it in the folder it was started from."""
-    import struct
     fields = [(b"FREQUENCY", 10), (b"DESCRIPT", 40)]
     record = 1 + sum(n for _, n in fields)
     header = struct.pack("<B3BIHH20x", 3, 126, 12, 16, len(rows), 32 + 32 * len(fields) + 1, record)
@@ -374,7 +375,7 @@ class Journey:
                       if c["class"] == "QPushButton" and c["text"].replace("&", "") == "OK")
             p.click(ok)
             p.wait_gone(title=confirm)
-        wait_until("the transfer's progress", lambda: p.widget("progress") or p.text("ctl120").endswith("started."))
+        wait_until("the transfer's progress", lambda: p.widget("progress") or p.message().endswith("started."))
         wait_until("the transfer to end", lambda: p.widget("progress") is None, 90)
         p.wait_message("Manual mode entered.")
 
@@ -644,7 +645,6 @@ def main():
     if args.keep or code != 0:
         print("work folder: " + work)
     else:
-        import shutil
         shutil.rmtree(work, ignore_errors=True)
     return code
 

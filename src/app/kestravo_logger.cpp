@@ -60,6 +60,10 @@ const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode 
                                "  --port DEVICE       its serial port, for example /dev/ttyUSB0\n"
                                "  --baud N            300, 1200, 2400, 4800, 9600 or 19200\n"
                                "  --address HEX       CI-V address of an ICOM or OptoScan radio\n"
+                               "and for either:\n"
+                               "  --pace PACE         fast: go on as soon as the radio answers; design: the\n"
+                               "                      fixed pauses of 32 ms after every command (default: the\n"
+                               "                      slot's pace in the settings, fast unless changed there)\n"
                                "\n"
                                "OPTIONS:\n"
                                "  --log FILE          the activity log (default: the profile's, kestravo.log)\n"
@@ -85,6 +89,7 @@ struct Options {
     std::string port;
     std::optional<int> baud_ndx;
     std::optional<int> address;
+    std::optional<uint16_t> pace;
     int16_t mode = -1;
     std::string file;
     std::string log;
@@ -124,6 +129,8 @@ Options parse(int argc, char** argv)
             o.baud_ndx = parse_baud(value(i));
         else if (arg == "--address")
             o.address = parse_address(value(i));
+        else if (arg == "--pace")
+            o.pace = parse_pace(value(i));
         else if (arg == "--mode") {
             std::string m = value(i);
             if (m != "scan" && m != "search") throw UsageError{"the mode is scan or search, not \"" + m + "\""};
@@ -274,10 +281,12 @@ void say(const std::string& text)
 // ---- the radio and the tables ----
 
 // The slot of the profile, with the radio of the command line in place of
-// its own when one is named.
+// its own when one is named, and the pace of the command line when one is
+// named; init_radio then takes both into the link.
 int choose_slot(const Options& o)
 {
     int slot = o.slot >= 0 ? o.slot : radio_select < RADIO_SLOTS ? int(radio_select) : 0;
+    if (o.pace) radio_pace[slot] = *o.pace;
     if (o.protocol) {
         radio_protocol[slot] = uint16_t(*o.protocol);
         radio_com[slot] = o.port.empty() ? 0 : 1;

@@ -49,6 +49,10 @@ const char* const usage_text = "Usage: kestravo-radio [RADIO] ACTION\n"
                                "  --port DEVICE      its serial port, for example /dev/ttyUSB0 (optional with none)\n"
                                "  --baud N           300, 1200, 2400, 4800, 9600 or 19200\n"
                                "  --address HEX      CI-V address of an ICOM or OptoScan radio, for example 54\n"
+                               "and for either:\n"
+                               "  --pace PACE        fast: go on as soon as the radio answers; design: the\n"
+                               "                     fixed pauses of 32 ms after every command (default: the\n"
+                               "                     slot's pace in the settings; fast for a radio named here)\n"
                                "\n"
                                "ACTION is one of:\n"
                                "  get-freq                print the VFO frequency and mode, like 0146.52000 FM\n"
@@ -78,6 +82,7 @@ struct Options {
     std::string port;
     std::optional<int> baud_ndx;
     std::optional<int> address;
+    std::optional<uint16_t> pace;
     std::string action;
     std::vector<std::string> args;
 };
@@ -105,6 +110,8 @@ Options parse(int argc, char** argv)
             o.baud_ndx = parse_baud(value(i));
         else if (arg == "--address")
             o.address = parse_address(value(i));
+        else if (arg == "--pace")
+            o.pace = parse_pace(value(i));
         else if (arg.rfind("--", 0) == 0)
             throw UsageError{"unknown option " + arg};
         else if (o.action.empty())
@@ -227,8 +234,11 @@ void select_radio(const Options& o)
         if (init_read() != 0) throw UsageError{"cannot read the profile " + ini_filename};
         slot = o.slot >= 0 ? o.slot : radio_select < RADIO_SLOTS ? int(radio_select) : 0;
     }
+    if (o.pace) radio_pace[slot] = *o.pace;
     radio_select = uint16_t(slot);
     char_delay = radio_delay[slot];
+    link_pace = radio_pace[slot];
+    settle_delay = radio_settle[slot];
     memory_channel = radio_origin[slot];
 }
 

@@ -52,4 +52,11 @@ int parse_slot(const std::string& text)
     return text[0] - '1';
 }
 
+uint16_t parse_pace(const std::string& text)
+{
+    if (text == "fast") return PACE_FAST;
+    if (text == "design") return PACE_DESIGN;
+    throw UsageError{"the pace must be fast or design, not \"" + text + "\""};
+}
+
 } // namespace tool_args

@@ -2,6 +2,7 @@
 // kestravo-radio and kestravo-logger take alike, with one usage error.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tool_args {
@@ -17,5 +18,7 @@ const char* protocol_name(int protocol);
 int parse_baud(const std::string& text);
 int parse_address(const std::string& text);
 int parse_slot(const std::string& text);
+// "fast" or "design": PACE_FAST or PACE_DESIGN.
+uint16_t parse_pace(const std::string& text);
 
 } // namespace tool_args

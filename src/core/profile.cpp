@@ -108,6 +108,14 @@ void build_globalv()
         entries.add(key, com_device[port - 1], COM_DEVICE_LEN);
     }
     entries.add("ACTSTORE", activity_store_name, FILE_NAME_LEN);
+    for (const RadioKey& k : {radio_key("PACEx", radio_pace), radio_key("SETLx", radio_settle)}) {
+        for (int slot = 0; slot < RADIO_SLOTS; ++slot) {
+            char key[PROFILE_KEY_LEN];
+            std::snprintf(key, sizeof key, "%s", k.pattern);
+            key[4] = char('0' + slot);
+            entries.add(key, static_cast<char*>(k.first) + size_t(slot) * k.stride, k.length);
+        }
+    }
     for (int n = entries.count(); n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
 }
 
@@ -139,6 +147,8 @@ void correct_ranges()
         if (radio_delay[s] > DELAY_MAX) radio_delay[s] = DELAY_MAX;
         if (radio_protocol[s] >= PROTOCOL_COUNT) radio_protocol[s] = PROT_LOCAL;
         if (radio_chan[s] >= CHANNEL_COUNT) radio_chan[s] = CHANNEL_COUNT - 1;
+        if (radio_pace[s] > PACE_FAST) radio_pace[s] = PACE_FAST;
+        if (radio_settle[s] > SETTLE_MAX_MS) radio_settle[s] = SETTLE_MAX_MS;
     }
 }
 

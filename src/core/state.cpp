@@ -38,6 +38,8 @@ Shared<uint32_t> radio_bot[RADIO_SLOTS];
 Shared<uint32_t> radio_top[RADIO_SLOTS];
 Shared<uint16_t> radio_signal[RADIO_SLOTS];
 Shared<uint16_t> radio_delay[RADIO_SLOTS];
+Shared<uint16_t> radio_pace[RADIO_SLOTS];
+Shared<uint16_t> radio_settle[RADIO_SLOTS];
 
 Shared<uint16_t> radio_select;
 Shared<int32_t> memory_select;
@@ -46,6 +48,8 @@ Shared<int32_t> minmemory, maxmemory;
 Shared<int32_t> radio_memory_min, radio_memory_max;
 Shared<uint32_t> min_freq, max_freq;
 Shared<uint16_t> char_delay;
+Shared<uint16_t> link_pace{PACE_FAST};
+Shared<uint16_t> settle_delay;
 Shared<uint32_t> vfo_freq;
 Shared<uint8_t> vfo_mode;
 Shared<int32_t> vfo_ant;
@@ -246,6 +250,8 @@ void init_radio_slots()
         radio_top[s] = d.top;
         radio_signal[s] = d.signal;
         radio_delay[s] = d.delay;
+        radio_pace[s] = PACE_FAST;
+        radio_settle[s] = 0; // every pause a radio needs is the user's to add
     }
 }
 
@@ -296,6 +302,8 @@ void init_state_values()
     spectrum_bkgnd = -1;
     usDeviceType = 8;
     char_delay = 0;
+    link_pace = PACE_FAST;
+    settle_delay = 0;
 }
 
 void pause_engine()

@@ -132,6 +132,19 @@ extern Shared<uint32_t> radio_top[RADIO_SLOTS];      // highest frequency
 extern Shared<uint16_t> radio_signal[RADIO_SLOTS];   // 0 hardware, 1 software, 2 both
 extern Shared<uint16_t> radio_delay[RADIO_SLOTS];    // ms between characters, 0..50
 
+// The link's pace per slot. PACE_DESIGN keeps the classic fixed pauses (32 ms
+// after every write, a 32 ms look at the receive ring, the drivers' pauses
+// between commands); PACE_FAST goes on the moment the radio has answered or
+// the bytes have left the port. Both decide a silent radio after the same
+// time and keep every retry rule.
+constexpr uint16_t PACE_DESIGN = 0;
+constexpr uint16_t PACE_FAST = 1;
+constexpr uint16_t SETTLE_MAX_MS = 1000;
+extern Shared<uint16_t> radio_pace[RADIO_SLOTS]; // PACE_*
+// At the fast pace: ms the radio is given after a command nothing answers
+// and where a driver pauses between commands, 0..SETTLE_MAX_MS.
+extern Shared<uint16_t> radio_settle[RADIO_SLOTS];
+
 // ---- current state ----
 extern Shared<uint16_t> radio_select; // slot in use; W: window
 extern Shared<int32_t> memory_select; // 1 computer memory, 0 radio memory; W: window
@@ -143,6 +156,8 @@ extern Shared<int32_t> minmemory, maxmemory;               // channel range of t
 extern Shared<int32_t> radio_memory_min, radio_memory_max; // of the selected slot; W: window
 extern Shared<uint32_t> min_freq, max_freq;                // of the selected slot; W: window
 extern Shared<uint16_t> char_delay;                        // ms between characters sent; W: window
+extern Shared<uint16_t> link_pace;                         // PACE_* of the selected slot; W: window
+extern Shared<uint16_t> settle_delay;                      // its settle time, ms; W: window
 // vfo_freq: the window tunes (panel) while the engine is paused or in MANUAL.
 extern Shared<uint32_t> vfo_freq;  // tuned frequency, 10 Hz steps; W: mode, also window
 extern Shared<uint8_t> vfo_mode;   // modulation index; W: mode, also window

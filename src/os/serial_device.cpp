@@ -104,6 +104,33 @@ public:
         return -1; // end of file or an error: the port is gone
     }
 
+    bool wait_readable(int timeout_ms) override
+    {
+        pollfd p{fd_, POLLIN, 0};
+        int n;
+        while ((n = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
+        }
+        return n > 0;
+    }
+
+    bool drain(int limit_ms) override
+    {
+        // Without a handshake nothing can hold the bytes back: the kernel
+        // knows best when the last one has left the line.
+        if (!flow_) {
+            while (tcdrain(fd_) != 0 && errno == EINTR) {
+            }
+            return true;
+        }
+        for (int waited = 0; transmit_queue_count() != 0; ++waited) {
+            if (waited >= limit_ms) return false;
+            ::usleep(1000);
+        }
+        while (tcdrain(fd_) != 0 && errno == EINTR) {
+        } // the last bytes in the transmitter
+        return true;
+    }
+
     long write(const uint8_t* data, size_t length) override
     {
         size_t done = 0;

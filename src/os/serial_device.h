@@ -44,8 +44,14 @@ public:
     // Bytes read without waiting: 0 when none are there, -1 when the port is
     // gone (adapter pulled, peer closed).
     virtual long read(uint8_t* buf, size_t max) = 0;
+    // Waits up to timeout_ms for bytes to read (or for the port to go);
+    // true when read() will not come back empty-handed for lack of them.
+    virtual bool wait_readable(int timeout_ms) = 0;
     // Bytes written (waiting a little for room), or -1.
     virtual long write(const uint8_t* data, size_t length) = 0;
+    // Waits until the bytes written have left the port, at most limit_ms
+    // while flow control can hold them; true when they have.
+    virtual bool drain(int limit_ms) = 0;
     // MSR_* bits; 0 when the device has no modem lines.
     virtual uint8_t modem_status() = 0;
     // True while flow control holds back our output (handshake on, CTS low).

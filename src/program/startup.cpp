@@ -166,6 +166,8 @@ void init_radio(int slot)
     radio_memory_max = radio_chan[s];
     radio_memory_min = radio_origin[s];
     char_delay = radio_delay[s];
+    link_pace = radio_pace[s];
+    settle_delay = radio_settle[s];
     if (memory_select) {
         minmemory = 0;
         maxmemory = CHANNEL_COUNT;

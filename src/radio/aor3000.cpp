@@ -129,7 +129,7 @@ bool recall(int channel)
         if (!(radio_return_data.flags & RR_ACK)) return false;
         aor3000_bank = bank;
         reply_taken();
-        os_sleep(BANK_SETTLE_MS);
+        settle_pause(BANK_SETTLE_MS);
     }
     radio_return_data.flags = 0;
     request(aor3000_recall_command(channel), RR_MODE, delay1 * 32);
@@ -293,5 +293,6 @@ void aor3000_get_vfo_freq()
 void aor3000_set_vfo_freq()
 {
     const std::string tune = aor3000_tune_command(vfo_freq, vfo_mode, vfo_ant);
-    request(tune, ack ? RR_ACK : 0, 0);
+    // The radio ends every answer with its prompt, also when nothing waits for it.
+    request(tune, ack ? RR_ACK : EXPECT_ANSWER, 0);
 }

@@ -87,7 +87,8 @@ void read_empty()
     radio_return_data.flags |= RR_FREQ | RR_MODE | RR_ANT;
 }
 
-// One command that waits REPLY_WAIT_MS for its reply; "" sends nothing.
+// One command that waits REPLY_WAIT_MS for its reply; "" sends nothing. The
+// radio answers every command, settings with an empty line (EXPECT_ANSWER).
 void request(const std::string& command, uint8_t expect)
 {
     if (command.empty()) return;
@@ -229,7 +230,7 @@ void aor8000_start()
 {
     // A blank and a carriage return wake the radio's interface.
     const std::string wake(TERM, 2);
-    request(wake, 0);
+    request(wake, EXPECT_ANSWER);
 }
 
 int aor8000_stop()
@@ -248,14 +249,14 @@ void aor8000_store()
     if (!frequency || channel < 0 || channel > AOR8000_CHANNEL_MAX) return;
     if (frequency[channel] < EMPTY_BELOW) {
         // The radio cannot write an empty channel: write a placeholder and delete it.
-        request(aor8000_placeholder_command(channel), 0);
-        request(aor8000_delete_command(), 0);
+        request(aor8000_placeholder_command(channel), EXPECT_ANSWER);
+        request(aor8000_delete_command(), EXPECT_ANSWER);
         return;
     }
     const uint8_t flags = c_flags[channel];
     request(aor8000_write_command(channel, !(flags & CF_VALID), frequency[channel], vfo_step, modulation[channel],
                                   (flags & CF_ANTEN) != 0, svc_text(service[channel])),
-            0);
+            EXPECT_ANSWER);
 }
 
 void aor8000_select_mem()
@@ -278,7 +279,7 @@ void aor8000_get_mem()
 
 void aor8000_select_vfo()
 {
-    request(aor8000_vfo_command(vfo_select != 0), 0);
+    request(aor8000_vfo_command(vfo_select != 0), EXPECT_ANSWER);
 }
 
 void aor8000_get_vfo_freq()
@@ -290,5 +291,5 @@ void aor8000_set_vfo_freq()
 {
     // Tuning keeps the wait the previous request left.
     const std::string tune = aor8000_tune_command(vfo_freq, vfo_step, vfo_mode, vfo_ant, vfo_select != 0);
-    serial_req(SREQ_SEND, tune.data(), int32_t(tune.size()), 0, KEEP_WAIT);
+    serial_req(SREQ_SEND, tune.data(), int32_t(tune.size()), EXPECT_ANSWER, KEEP_WAIT);
 }

@@ -46,7 +46,7 @@ constexpr int OFS_COMMAND = 4;
 constexpr int OFS_DATA = 5;
 constexpr int FRAME_OVERHEAD = 5; // FE FE to from ... FD
 
-constexpr int SETTLE_MS = 32;     // pause between the two frames of a read or a tune
+constexpr int SETTLE_MS = 32;     // pause between the two frames of a read or a tune (design pace)
 constexpr int VFO_SWITCH_MS = 50; // the radio's time to answer a VFO switch
 
 // Radio mode number m per program mode; m 0..5 is sent as the byte m, m 6..
@@ -153,6 +153,14 @@ int discard()
 {
     packetndx = -1;
     return 0;
+}
+
+// A reply in the middle of an operation is read: at the fast pace the link
+// goes on at once (at the design pace it waits up to 100 ms for the whole
+// operation's hand-back).
+void intermediate_reply_taken()
+{
+    if (link_pace == PACE_FAST) reply_taken();
 }
 
 } // namespace
@@ -290,7 +298,8 @@ void icom_select_mem()
 void icom_get_vfo_freq()
 {
     send_frame(command({C_READ_FREQ}), RR_FREQ, 0);
-    os_sleep(SETTLE_MS);
+    intermediate_reply_taken();
+    settle_pause(SETTLE_MS);
     send_frame(command({C_READ_MODE}), RR_MODE, 0);
 }
 
@@ -306,6 +315,7 @@ void icom_get_mem()
                             " not selected by the radio: nothing read");
         return;
     }
+    intermediate_reply_taken();
     os_yield();
     icom_get_vfo_freq();
 }
@@ -313,7 +323,9 @@ void icom_get_mem()
 void icom_set_vfo_freq()
 {
     send_frame(icom_freq_frame(radio_address(), vfo_freq), 0, 0);
-    os_sleep(SETTLE_MS);
+    // At the fast pace the link has given the radio its settle time after
+    // the unanswered frame.
+    if (link_pace != PACE_FAST) os_sleep(SETTLE_MS);
     const bool acknowledged = ack != 0;
     send_frame(icom_mode_frame(radio_address(), vfo_mode, acknowledged), acknowledged ? RR_ACK : 0,
                acknowledged ? SETTLE_MS : 0);
@@ -358,7 +370,10 @@ int opto_stop()
 
 void opto_signal(int ask)
 {
-    if (ask) send_frame(command({C_READ_SIGNAL, S_SQUELCH}), RR_SIGNAL, SETTLE_MS);
+    if (ask) {
+        send_frame(command({C_READ_SIGNAL, S_SQUELCH}), RR_SIGNAL, SETTLE_MS);
+        intermediate_reply_taken();
+    }
     // The level only matters while the squelch (or the carrier-detect line)
     // says a signal is there.
     if ((radio_return_data.flags & RR_SIGNAL) && radio_return_data.signal != 0)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 uint8_t hexpacket[HEXPACKET_SIZE];
 Shared<int32_t> packetndx{-1};
@@ -45,6 +46,7 @@ struct Link {
     std::mutex device_lock; // device changes vs. modem-status reads of other threads
     std::unique_ptr<SerialDevice> device;
     EventSem reader_stop;
+    EventSem arrived; // posted by the reader whenever it has put bytes in the ring
 };
 
 std::mutex start_lock;
@@ -66,16 +68,27 @@ void store_byte(uint8_t b)
     if (w == read_ptr) read_ptr = ring_next(w); // full: drop the oldest unread byte
 }
 
+// At the design pace the reader looks every 32 ms; at the fast pace it
+// wakes as soon as the port has bytes (and every 32 ms to see whether it is
+// to stop).
 void serial_port_read(Link* link, SerialDevice* device)
 {
+    bool port_gone = false;
     while (serial_open == 1 && com_handle != 0) {
-        if (link->reader_stop.wait(POLL_MS)) break;
+        if (link_pace == PACE_FAST && !port_gone) {
+            device->wait_readable(POLL_MS);
+            if (link->reader_stop.query() != 0) break;
+        } else if (link->reader_stop.wait(POLL_MS)) {
+            break;
+        }
         write_queue_count = int32_t(device->transmit_queue_count());
         uint8_t buf[READ_CHUNK];
         // A port that is gone reads as silence: the requests run out their
         // retries and the user sees the radio is not responding.
         long n = device->read(buf, sizeof buf);
+        port_gone = n < 0; // and is not waited on: it would be "readable" at once
         for (long i = 0; i < n; ++i) store_byte(buf[i]);
+        if (n > 0) link->arrived.post();
     }
 }
 
@@ -160,34 +173,58 @@ void serve_open(Link& link, serial_request& r)
 class Exchange {
 public:
     Exchange(Link& link, serial_request& r)
-        : link_(link), r_(r), sending_(r.kind == SREQ_SEND), listening_(r.kind == SREQ_LISTEN || r.expect != 0),
-          send_now_(sending_)
+        : link_(link), r_(r), fast_(link_pace == PACE_FAST), answer_only_(r.expect == EXPECT_ANSWER),
+          expect_(answer_only_ ? 0 : r.expect), sending_(r.kind == SREQ_SEND),
+          listening_(r.kind == SREQ_LISTEN || expect_ != 0 || (answer_only_ && fast_)), send_now_(sending_)
     {}
 
     void run()
     {
+        next_pass_ = Clock::now();
         while (sending_ || listening_) {
             if (sending_ && send_now_) send_step();
             bool done = receive_step();
-            if (r_.kind == SREQ_LISTEN && poll_count_ != 0) done = true;
+            if ((r_.kind == SREQ_LISTEN || answer_only_) && poll_count_ != 0) done = true;
             if (done && !gave_up_ && transmit_queue_stuck()) done = false;
             if (com_handle == 0) done = true;
             if (done) {
                 finish();
                 return;
             }
-            os_sleep(POLL_MS);
+            if (!fast_) {
+                os_sleep(POLL_MS);
+                after_unfinished_pass();
+                continue;
+            }
+            // The next pass comes when it would at the design pace; only a
+            // resend (or giving up) waits for it here, as the bytes that come
+            // meanwhile would be discarded. Otherwise the pass takes them
+            // as they come.
+            next_pass_ += std::chrono::milliseconds(POLL_MS);
             after_unfinished_pass();
+            if (send_now_ || gave_up_) std::this_thread::sleep_until(next_pass_);
         }
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void send_step()
     {
         read_ptr = int32_t(write_ptr); // unread input belongs to no one now
         packetndx = -1;
         serial_port_write();
-        os_sleep(uint32_t(r_.post_delay > 0 ? r_.post_delay : 0));
+        const int32_t wait = r_.post_delay > 0 ? r_.post_delay : 0;
+        if (!fast_ || !link_.device) { // no port: the simulated radio takes a radio's time
+            os_sleep(uint32_t(wait));
+        } else if (listening_) {
+            // The first pass comes when it would after the design pace's
+            // write pause and wait; a reply that is there earlier ends it.
+            next_pass_ = Clock::now() + std::chrono::milliseconds(POLL_MS + wait);
+        } else {
+            os_sleep(settle_delay); // nothing will say the radio is ready
+            next_pass_ = Clock::now();
+        }
         ++send_count_;
         send_now_ = false;
         resend_flag = 0;
@@ -207,15 +244,27 @@ private:
         size_t length = r_.length > 0 ? size_t(r_.length) : 0;
         if (char_delay == 0) {
             device->write(bytes, length);
-            os_sleep(POLL_MS);
+        } else {
+            for (size_t i = 0; i < length; ++i) {
+                device->write(bytes + i, 1);
+                os_sleep(char_delay); // the radio's pause between characters
+            }
+        }
+        if (!fast_) {
+            if (char_delay == 0) os_sleep(POLL_MS);
             return;
         }
-        for (size_t i = 0; i < length; ++i) {
-            device->write(bytes + i, 1);
-            os_sleep(char_delay); // the radio's pause between characters
-        }
+        // The bytes have left (or flow control holds them, which the passes
+        // then see in the transmit queue).
+        device->drain(POLL_MS + (r_.post_delay > 0 ? r_.post_delay : 0));
+        write_queue_count = int32_t(device->transmit_queue_count());
     }
 
+    // One pass over the ring. At the design pace it takes what the reader
+    // left there; at the fast pace it also takes the bytes that come until
+    // the pass's time (next_pass_), ending at once with a whole reply. A
+    // pass that found no bytes counts towards a resend either way, so a
+    // silent or slow radio meets the same time-outs at both paces.
     bool receive_step()
     {
         bool done = false;
@@ -223,16 +272,60 @@ private:
             os_yield();
             ++poll_count_;
         }
-        if (read_ptr != write_ptr) {
-            poll_count_ = 0;
-            while (!done && read_ptr != write_ptr) {
-                int r = read_ptr;
-                uint8_t b = circ_buff[r];
-                read_ptr = ring_next(r);
-                done = take_byte(b);
-            }
+        bool seen = take_ring(done);
+        while (fast_ && listening_ && !done && wait_for_bytes(next_pass_)) {
+            take_ring(done);
+            seen = true;
         }
+        if (seen) poll_count_ = 0;
+        if (done && fast_ && r_.kind == SREQ_SEND && (answer_only_ || answers_in_lines())) drop_rest_of_answer();
         return done || !listening_;
+    }
+
+    // Fast pace: true once the ring holds bytes, false at `until` without.
+    bool wait_for_bytes(Clock::time_point until)
+    {
+        for (;;) {
+            link_.arrived.reset();
+            if (read_ptr != write_ptr) return true;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            if (left.count() <= 0) return false;
+            link_.arrived.wait(int32_t(left.count()));
+        }
+    }
+
+    // The AR8000 and AR2500 end their answers with a carriage return and a
+    // line feed, which their packet readers take as two replies.
+    static bool answers_in_lines()
+    {
+        const int protocol = selected_protocol();
+        return protocol == PROT_AOR8000 || protocol == PROT_AOR2500;
+    }
+
+    // The rest of an answer whose first reply ended the request: the bytes
+    // that follow each other closely (three characters' time at the slot's
+    // baud rate, at least 3 ms) are dropped, as the next command's send
+    // drops unread input at the design pace; otherwise they would arrive
+    // during the next request and could end it.
+    void drop_rest_of_answer()
+    {
+        const int baud = baud_rates[baud_index(radio_select)];
+        const auto gap = std::chrono::milliseconds(std::max(3, 30000 / baud));
+        while (wait_for_bytes(Clock::now() + gap)) read_ptr = int32_t(write_ptr);
+    }
+
+    // Takes the bytes in the ring until one completes the request (`done`);
+    // true when there were any.
+    bool take_ring(bool& done)
+    {
+        if (read_ptr == write_ptr) return false;
+        while (!done && read_ptr != write_ptr) {
+            int r = read_ptr;
+            uint8_t b = circ_buff[r];
+            read_ptr = ring_next(r);
+            done = take_byte(b);
+        }
+        return true;
     }
 
     // Feeds one byte to the packet reader; true when it completes the request.
@@ -248,8 +341,8 @@ private:
         if (read_radio_routines[selected_protocol()]() == 0) return false;
         packetndx = -1;
         if (resend_flag == 1) refused_ = true;
-        bool complete = r_.kind == SREQ_LISTEN || r_.expect == 0 ||
-                        ((radio_return_data.flags & r_.expect) != 0 && resend_flag == 0);
+        bool complete =
+            r_.kind == SREQ_LISTEN || expect_ == 0 || ((radio_return_data.flags & expect_) != 0 && resend_flag == 0);
         if (complete && comm_lost == 1) {
             display_message("Radio Link Re-established");
             comm_lost = 0;
@@ -263,9 +356,14 @@ private:
     // request may end.
     bool transmit_queue_stuck()
     {
+        SerialDevice* device = link_.device.get();
+        // At the fast pace the reader may sleep while nothing arrives: the
+        // count is read here, not taken from its last look.
+        if (fast_ && device) write_queue_count = int32_t(device->transmit_queue_count());
         int32_t before = write_queue_count;
         if (before == 0) return false;
         os_sleep(POLL_MS);
+        if (fast_ && device) write_queue_count = int32_t(device->transmit_queue_count());
         if (write_queue_count != before) {
             held_since_.reset();
             return false;
@@ -273,7 +371,7 @@ private:
         auto now = std::chrono::steady_clock::now();
         if (!held_since_) held_since_ = now;
         if (now - *held_since_ < std::chrono::milliseconds(int32_t(tx_hold_limit))) return true;
-        if (SerialDevice* device = link_.device.get()) device->discard_output();
+        if (device) device->discard_output();
         return false;
     }
 
@@ -296,7 +394,7 @@ private:
 
     void finish()
     {
-        uint8_t expect = r_.expect;
+        uint8_t expect = expect_;
         data_processed.reset();
         r_.done.post(); // the request belongs to the caller again
         if (expect != 0) data_processed.wait(DATA_PROCESSED_MS);
@@ -304,7 +402,11 @@ private:
 
     Link& link_;
     serial_request& r_;
+    const bool fast_;        // PACE_FAST: wake on bytes, drain instead of fixed pauses
+    const bool answer_only_; // EXPECT_ANSWER: the answer is taken, not awaited
+    const uint8_t expect_;   // RR_* bits awaited
     bool sending_, listening_, send_now_;
+    Clock::time_point next_pass_; // fast pace: when the pass after the current one is due
     bool gave_up_ = false;
     bool refused_ = false; // an answer of this request asked for a resend
     int send_count_ = 0;
@@ -367,6 +469,12 @@ void reply_taken()
 void keep_wait(int32_t wait)
 {
     read_delay = wait;
+}
+
+void settle_pause(int32_t fixed_ms)
+{
+    const int32_t ms = link_pace == PACE_FAST ? int32_t(settle_delay) : fixed_ms;
+    if (ms > 0) os_sleep(uint32_t(ms));
 }
 
 uint8_t serial_modem_status()

@@ -131,10 +131,11 @@ protected:
 
 TEST_F(Logger, WrongCommandLinesExitWithTwo)
 {
-    for (const char* args : {"", "--mode scan", "--mode scan a.frq b.frq", "--mode walk f.frq",
-                             "--mode scan --slot 9 f", "--mode scan --save-every -1 f", "--mode scan --protocol icom f",
-                             "--mode scan --port /dev/x f", "--mode scan --store x --no-store f",
-                             "--mode scan --profile /nonexistent/KESTRAVO.INI f", "--frob --mode scan f"}) {
+    for (const char* args :
+         {"", "--mode scan", "--mode scan a.frq b.frq", "--mode walk f.frq", "--mode scan --slot 9 f",
+          "--mode scan --save-every -1 f", "--mode scan --protocol icom f", "--mode scan --port /dev/x f",
+          "--mode scan --store x --no-store f", "--mode scan --profile /nonexistent/KESTRAVO.INI f",
+          "--frob --mode scan f", "--mode scan --pace slow f", "--mode scan f --pace"}) {
         std::vector<std::string> argv;
         std::istringstream words(args);
         for (std::string w; words >> w;) argv.push_back(w);
@@ -246,8 +247,8 @@ TEST_F(Logger, KenwoodSearchRecordsTheHitInTheFirstFreeChannel)
     const std::string store = dir.path("search.sqlite");
     ChildProcess logger;
     ASSERT_TRUE(logger.start(logger_tool,
-                             {"--profile", profile(1, 99, 1), "--slot", "2", "--store", store, "--log",
-                              dir.path("kestravo.log"), "--mode", "search", dir.path("f.frq")},
+                             {"--profile", profile(1, 99, 1), "--slot", "2", "--pace", "design", "--store", store,
+                              "--log", dir.path("kestravo.log"), "--mode", "search", dir.path("f.frq")},
                              env(), dir.path("out")));
     ASSERT_TRUE(logged(2)) << output();
     logger.signal(SIGTERM);

@@ -70,6 +70,8 @@ TEST_F(RadioTool, SimulatedRadioActions)
         {"--protocol none store-mem 7 1296.1 usb", "0007 1296.10000 USB\n"},
         {"--protocol none signal", "0\n"},
         {"--protocol none listen 0.1", ""},
+        {"--protocol none --pace design get-freq", "0000.00000 FM\n"},
+        {"--pace fast --protocol none get-freq", "0000.00000 FM\n"},
     };
     for (const Case& c : cases) {
         Outcome r = run(c.args);
@@ -88,7 +90,8 @@ TEST_F(RadioTool, WrongCommandLinesExitWithTwo)
           "--protocol none set-freq 123456.5", "--protocol none read-mem", "--protocol none read-mem 10001",
           "--slot 9 get-freq", "--protocol none --slot 2 get-freq",
           "--protocol kenwood --port /dev/x --baud 1000 signal", "--protocol none listen -1",
-          "--profile /nonexistent/KESTRAVO.INI get-freq", "--protocol optoscan --port /dev/x read-mem 1"}) {
+          "--profile /nonexistent/KESTRAVO.INI get-freq", "--protocol optoscan --port /dev/x read-mem 1",
+          "--protocol none --pace slow get-freq", "--protocol none get-freq --pace"}) {
         Outcome r = run(args);
         EXPECT_EQ(r.rc, 2) << args;
         EXPECT_NE(r.err.find("Try kestravo-radio --help."), std::string::npos) << args;

@@ -63,7 +63,11 @@ TEST_F(Profile, KeyTableLayout)
     EXPECT_EQ(globalv[133].length, COM_DEVICE_LEN);
     EXPECT_STREQ(globalv[134].key, "ACTSTORE");
     EXPECT_EQ(globalv[134].data, activity_store_name);
-    EXPECT_EQ(globalv[135].key[0], '\0');
+    EXPECT_STREQ(globalv[135].key, "PACE0");
+    EXPECT_EQ(globalv[135].data, &radio_pace[0]);
+    EXPECT_STREQ(globalv[150].key, "SETL7");
+    EXPECT_EQ(globalv[150].data, &radio_settle[7]);
+    EXPECT_EQ(globalv[151].key[0], '\0');
     EXPECT_EQ(globalv[199].data, nullptr);
 }
 
@@ -80,7 +84,7 @@ TEST_F(Profile, FirstStartWritesAllKeysAndLowersLocalChannels)
     int keys = 0;
     for (const auto& e : globalv)
         if (e.key[0] && (s.query_data(PROFILE_APP, e.key) || s.query_string(PROFILE_APP, e.key))) ++keys;
-    EXPECT_EQ(keys, 135);
+    EXPECT_EQ(keys, 151);
     EXPECT_EQ(*s.query_string(PROFILE_APP, "NAME7"), "SPARE  ");
     EXPECT_EQ(*s.query_string(PROFILE_APP, "DBNAME"), "freqlist.dbf");
     EXPECT_FALSE(s.query_data(PROFILE_APP, "ACKON"));
@@ -96,6 +100,8 @@ TEST_F(Profile, RangeCorrections)
     store_u16("RDLY4", 51);
     int32_t chan = 12000;
     store_data("CHAN5", &chan, 4);
+    store_u16("PACE6", 2);
+    store_u16("SETL7", 1001);
     EXPECT_EQ(init_read(), 0);
     EXPECT_EQ(radio_baud[0], 4);
     EXPECT_EQ(radio_baud[1], 0);
@@ -103,6 +109,8 @@ TEST_F(Profile, RangeCorrections)
     EXPECT_EQ(radio_protocol[3], 6);
     EXPECT_EQ(radio_delay[4], 50);
     EXPECT_EQ(radio_chan[5], 9999);
+    EXPECT_EQ(radio_pace[6], PACE_FAST);
+    EXPECT_EQ(radio_settle[7], SETTLE_MAX_MS);
 }
 
 TEST_F(Profile, RoundTripKeepsEveryValue)
@@ -111,6 +119,8 @@ TEST_F(Profile, RoundTripKeepsEveryValue)
     scan_delay = 2500;
     ack = 0;
     radio_txadr[0] = 0x54;
+    radio_pace[1] = PACE_DESIGN;
+    radio_settle[3] = 40;
     std::strcpy(radio_name[2], "My receiver");
     std::strcpy(logfiledlg.name, "/var/log/scanner log.txt");
     ASSERT_EQ(init_write(), 0);
@@ -122,6 +132,9 @@ TEST_F(Profile, RoundTripKeepsEveryValue)
     EXPECT_EQ(scan_delay, 2500);
     EXPECT_EQ(ack, 0);
     EXPECT_EQ(radio_txadr[0], 0x54);
+    EXPECT_EQ(radio_pace[1], PACE_DESIGN);
+    EXPECT_EQ(radio_pace[2], PACE_FAST);
+    EXPECT_EQ(radio_settle[3], 40);
     EXPECT_STREQ(radio_name[2], "My receiver");
     EXPECT_STREQ(logfiledlg.name, "/var/log/scanner log.txt");
 }

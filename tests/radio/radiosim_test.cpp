@@ -4,8 +4,12 @@
 #include "support/radiosim.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -158,6 +162,44 @@ TEST_F(RadioSimTest, InjectedFaultsAndOtherAddresses)
         SCOPED_TRACE(c.options[0]);
         run(one.path(), c.steps);
     }
+}
+
+// A paced line carries the same bytes, the bus echo byte by byte, and takes
+// at least the bytes' wire time plus the radio's answer delay.
+TEST_F(RadioSimTest, PacedLineCarriesTheSameBytesNoFasterThanTheWire)
+{
+    if (!start({"--wire-pace", "--answer-delay", "150", "--ng", "1"})) return;
+    {
+        const int fd = open(sim.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        termios t{};
+        ASSERT_EQ(tcgetattr(fd, &t), 0);
+        cfmakeraw(&t);
+        cfsetspeed(&t, B1200); // 10 bits a byte: 8.33 ms
+        ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+        close(fd);
+    }
+    SerialClient line(sim.path());
+    ASSERT_TRUE(line.is_open());
+    const std::vector<Step> steps = {
+        ask("NG", 0x08, {0x03}, NG),
+        ask("read frequency", 0x08, {0x03}, with(0x03, F145_5)),
+        {"noise, then a frame", cat({0x13}, frame(0x08, 0x00, {0x04})),
+         cat(cat({0x13}, frame(0x08, 0x00, {0x04})), frame(0x00, 0x08, {0x04, 0x05, 0x02}))},
+    };
+    for (const auto& s : steps) {
+        const auto t0 = std::chrono::steady_clock::now();
+        line.send(s.send);
+        EXPECT_EQ(line.receive(s.expect.size()), s.expect) << s.name;
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
+        // The echo travels with the command, the answer after it.
+        const size_t wire_bytes = s.expect.size();
+        EXPECT_GE(took.count(), double(wire_bytes) * 8.33 + 150) << s.name;
+    }
+    // Commands and answers crossed the line; the echoes went with the commands.
+    sim.command("span");
+    EXPECT_TRUE(sim.wait_for_line("span 1:"));
+    EXPECT_TRUE(sim.wait_for_line(", 44 bytes"));
 }
 
 TEST_F(RadioSimTest, PreloadLinkAndKnob)

@@ -136,6 +136,55 @@ TEST_F(SerialLink, SilentRadioGetsFourSendsThenTheMessage)
     EXPECT_FALSE(radio_return_data.flags & RR_FREQ);
 }
 
+// Bytes that never make a whole reply: every send still waits its full
+// silent passes once they stop (the reader's wake-up for them is not taken
+// for new bytes later).
+TEST_F(SerialLink, PartialReplyThenSilenceTakesAsLongAsSilence)
+{
+    ASSERT_TRUE(open_port());
+    keep_wait(20);
+    std::vector<PtyPeer::Step> partial(4, {"part of a reply", "F?\n", "F=14"});
+    peer.play(partial);
+    auto t0 = Clock::now();
+    ask("F?\n");
+    long elapsed = ms_since(t0);
+    EXPECT_EQ(peer.finish(), no_errors);
+    EXPECT_GE(elapsed, 4 * (32 + 20) + 13 * 32);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Radio Not Responding...."});
+    EXPECT_FALSE(radio_return_data.flags & RR_FREQ);
+}
+
+// A command nothing answers: the design pace pauses 32 ms and its wait; the
+// fast pace gives the radio the slot's settle time.
+TEST_F(SerialLink, UnansweredCommandPausesForTheRadio)
+{
+    ASSERT_TRUE(open_port());
+    keep_wait(20);
+    settle_delay = 70;
+    auto t0 = Clock::now();
+    request(SREQ_SEND, "T=1\n", 0);
+    EXPECT_GE(ms_since(t0), link_pace == PACE_FAST ? 70 : 32 + 20);
+    EXPECT_EQ(peer.receive_until_quiet(50), "T=1\n");
+    EXPECT_TRUE(messages().empty());
+}
+
+// The answer to a setting nothing waits for is taken off the line before the
+// next request, which it would otherwise end with the default answer that
+// request starts from (as a signal check starts from the line level).
+TEST_F(SerialLink, AnswerOfASettingDoesNotEndTheNextRequest)
+{
+    ASSERT_TRUE(open_port());
+    keep_wait(100); // the design pace's answer comes within its pause after the setting
+    peer.play({{"setting", "T=1\n", "OK\n", 5}, {"query", "F?\n", "F=14652000\n", 20}});
+    request(SREQ_SEND, "T=1\n", EXPECT_ANSWER);
+    radio_return_data.flags = RR_FREQ;
+    radio_return_data.freq = 1;
+    request(SREQ_SEND, "F?\n", RR_FREQ);
+    EXPECT_EQ(peer.finish(), no_errors);
+    EXPECT_EQ(radio_return_data.freq, 14652000u);
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(SerialLink, ErrorReplyIsAnsweredBySendingAgain)
 {
     ASSERT_TRUE(open_port());

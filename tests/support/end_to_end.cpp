@@ -2,6 +2,7 @@
 
 #include "core/profile.h"
 #include "core/state.h"
+#include "support/radio_link.h"
 
 void EndToEnd::SetUp()
 {
@@ -18,7 +19,8 @@ void EndToEnd::start(const std::vector<std::string>& options)
 std::string EndToEnd::radio(const std::string& args)
 {
     int status;
-    std::string out = run_command("KESTRAVO_COM1=" + sim.path() + " " + tool + " " + args, status);
+    const std::string pace = test_pace() == PACE_DESIGN ? " --pace design" : "";
+    std::string out = run_command("KESTRAVO_COM1=" + sim.path() + " " + tool + pace + " " + args, status);
     return status == 0 ? out : out + "exit status " + std::to_string(status);
 }
 

@@ -10,7 +10,13 @@ public:
 
     int handle() const override { return real_->handle(); }
     long read(uint8_t* buf, size_t max) override { return real_->read(buf, max); }
+    bool wait_readable(int timeout_ms) override { return real_->wait_readable(timeout_ms); }
     long write(const uint8_t* data, size_t length) override { return real_->write(data, length); }
+    bool drain(int limit_ms) override
+    {
+        if (lines_.held > 0 || lines_.tx_queue > 0) return false; // held bytes do not leave
+        return real_->drain(limit_ms);
+    }
 
     uint8_t modem_status() override
     {

@@ -8,7 +8,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
+
+uint16_t test_pace()
+{
+    const char* pace = std::getenv("KESTRAVO_TEST_PACE");
+    return pace && std::string(pace) == "design" ? PACE_DESIGN : PACE_FAST;
+}
 
 void RadioLinkTest::SetUp()
 {
@@ -32,6 +39,8 @@ void RadioLinkTest::SetUp()
     radio_chan[SLOT] = 99;
     radio_delay[SLOT] = 0;
     char_delay = 0;
+    link_pace = test_pace();
+    settle_delay = 0;
     keep_wait(0);
     comm_lost = 0;
     tx_hold_limit = 2000;

@@ -3,7 +3,7 @@
 // SetUp starts the serial port thread (once per process), installs a
 // recorder, makes radio slot SLOT the selected radio (LOCAL protocol, no
 // port, 9600 baud, 8 data bits, no handshake, no delays) and saves the
-// routine tables. open_port() gives the slot port 1 on the pseudo-terminal
+// routine tables, at the pace test_pace() gives. open_port() gives the slot port 1 on the pseudo-terminal
 // peer and opens it. TearDown puts the tables back, clears the fake lines
 // and selects "no port", which closes the link for the next test.
 //
@@ -24,6 +24,10 @@
 
 #include <gtest/gtest.h>
 #include <string>
+
+// The link pace the radio tests run at: PACE_FAST unless the environment
+// variable KESTRAVO_TEST_PACE is "design" (ctest runs them at both).
+uint16_t test_pace();
 
 class RadioLinkTest : public ::testing::Test {
 protected:

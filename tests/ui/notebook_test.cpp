@@ -59,9 +59,10 @@ struct NotebookTest : WithQtApp, FreshSettings, ::testing::Test {
         QTest::mouseClick(tabs->viewport(), Qt::LeftButton, {}, r.center());
         ASSERT_EQ(nb.last_page(), page);
     }
-    void type(int id, const QString& text)
+    void type(int id, const QString& text) { type(QString("ctl%1").arg(id), text); }
+    void type(const QString& name, const QString& text)
     {
-        auto* field = control<QLineEdit>(id);
+        auto* field = control<QLineEdit>(name);
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, text);
@@ -96,6 +97,8 @@ TEST_F(NotebookTest, CancelAfterEditingSeveralPagesChangesNothing)
     turn_to(3);
     type(366, "12");
     control<QCheckBox>(368)->click();
+    QTest::keyClick(control("linkpace"), Qt::Key_End); // Fixed pauses
+    type("settle", "40");
     turn_to(0);
     type(382, "99");
     key(378, Qt::Key_Home);
@@ -104,6 +107,8 @@ TEST_F(NotebookTest, CancelAfterEditingSeveralPagesChangesNothing)
     EXPECT_EQ(std::memcmp(names, radio_name, sizeof names), 0);
     EXPECT_EQ(int(radio_protocol[1]), PROT_KENWOOD);
     EXPECT_EQ(int(radio_chan[2]), 399);
+    EXPECT_EQ(radio_pace[2], PACE_FAST);
+    EXPECT_EQ(int(radio_settle[2]), 0);
     EXPECT_EQ(int(resume_interval), 10);
     EXPECT_EQ(int(spectrum_bkgnd), -1);
     EXPECT_EQ(port.commands(CMD_MANUAL), 0);
@@ -149,6 +154,64 @@ TEST_F(NotebookTest, DefaultsOnTheCommonPage)
     auto* tabs = fresh.findChild<QListWidget*>("ctl360");
     QTest::mouseClick(tabs->viewport(), Qt::LeftButton, {}, tabs->visualItemRect(tabs->item(1)).center());
     EXPECT_EQ(fresh.findChild<QLineEdit*>("ctl361")->text(), "ICOM");
+}
+
+TEST_F(NotebookTest, LinkPaceAndSettleTimeOfEachRadio)
+{
+    auto* pace = control<QComboBox>("linkpace");
+    auto* settle = control<QLineEdit>("settle");
+    turn_to(1);
+    EXPECT_EQ(pace->currentText(), "As fast as the radio answers");
+    EXPECT_EQ(settle->text(), "0");
+    EXPECT_TRUE(settle->isEnabled());
+    QTest::keyClick(pace, Qt::Key_Down);
+    EXPECT_EQ(pace->currentText(), "Fixed pauses");
+    EXPECT_FALSE(settle->isEnabled()); // fixed pauses have their own times
+
+    turn_to(2); // each radio has its own pace
+    EXPECT_EQ(pace->currentText(), "As fast as the radio answers");
+    EXPECT_TRUE(settle->isEnabled());
+    type("settle", "2x5");
+    EXPECT_EQ(settle->text(), "25"); // digits only
+    turn_to(3);
+    type("settle", "50000");
+    EXPECT_EQ(settle->text(), "5000"); // four digits
+    turn_to(2);
+    EXPECT_EQ(settle->text(), "25");
+    turn_to(3);
+    EXPECT_EQ(settle->text(), "1000"); // the most a radio is given
+    type("settle", "");
+    turn_to(4);
+    type("settle", "1000");
+    EXPECT_EQ(radio_pace[0], PACE_FAST); // the tables wait for OK
+    click(NOTEBOOK_OK);
+
+    EXPECT_EQ(radio_pace[0], PACE_DESIGN);
+    EXPECT_EQ(radio_pace[1], PACE_FAST);
+    EXPECT_EQ(int(radio_settle[1]), 25);
+    EXPECT_EQ(int(radio_settle[2]), 0); // an emptied field is 0
+    EXPECT_EQ(int(radio_settle[3]), 1000);
+}
+
+TEST_F(NotebookTest, DefaultsRestoreTheFastPaceWithoutSettleTime)
+{
+    radio_pace[0] = PACE_DESIGN;
+    radio_settle[5] = 300;
+    SettingsNotebook fresh(nullptr, {});
+    auto* tabs = fresh.findChild<QListWidget*>("ctl360");
+    auto* pace = fresh.findChild<QComboBox*>("linkpace");
+    auto* settle = fresh.findChild<QLineEdit*>("settle");
+    QTest::mouseClick(tabs->viewport(), Qt::LeftButton, {}, tabs->visualItemRect(tabs->item(1)).center());
+    EXPECT_EQ(pace->currentText(), "Fixed pauses");
+    QTest::mouseClick(fresh.findChild<QPushButton*>("ctl357"), Qt::LeftButton);
+    EXPECT_EQ(pace->currentText(), "As fast as the radio answers");
+    for (const radio_parms& p : fresh.parms()) {
+        EXPECT_EQ(p.pace, PACE_FAST);
+        EXPECT_EQ(p.settle, 0);
+    }
+    QTest::mouseClick(tabs->viewport(), Qt::LeftButton, {}, tabs->visualItemRect(tabs->item(6)).center());
+    EXPECT_EQ(settle->text(), "0");
+    EXPECT_EQ(int(radio_settle[5]), 300); // until OK
 }
 
 TEST_F(NotebookTest, SignalDetectOnlyForProtocolsThatReportALevel)
@@ -275,6 +338,9 @@ TEST_F(NotebookTest, HintLineDescribesTheControlUnderThePointer)
     EXPECT_EQ(enter(control(382)), "Set time (in seconds) for resume from signal");
     turn_to(1);
     EXPECT_EQ(enter(control(365)), "Set address of an ICOM radio");
+    EXPECT_EQ(enter(control("linkpace")),
+              "Go on as soon as the radio answers, or wait fixed pauses after every command");
+    EXPECT_EQ(enter(control("settle")), "Set time (ms, 0 to 1000) the radio is given to settle between commands");
     EXPECT_EQ(enter(control(359)), ""); // Help has no hint
 }
 

@@ -5,8 +5,10 @@
 #include "memory_file.h"
 #include "options.h"
 #include "sim_radio.h"
+#include "wire.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -69,11 +71,21 @@ void print_events(sim_radio& radio)
     for (const auto& e : radio.take_events()) std::printf("%s\n", e.c_str());
 }
 
+// The program's end of the line and the line itself.
+struct line_ends {
+    int master;    // the simulator's side
+    int slave;     // kept open; its settings are the program's
+    bool wire;     // --wire-pace: bytes take their time at the terminal's speed
+    bool bus_echo; // paced CI-V: every byte is repeated on the line as it passes
+    wire_line line;
+    long spans = 0; // "span" lines printed
+};
+
 // Set by "unplug": bytes from the line are read and lost, nothing answers.
 bool unplugged = false;
 
 // One line of standard input; false for "quit".
-bool stdin_command(const std::string& line, sim_radio& radio, int master)
+bool stdin_command(const std::string& line, sim_radio& radio, line_ends& ends)
 {
     char word[16] = "", arg[64] = "";
     if (std::sscanf(line.c_str(), "%15s %63s", word, arg) < 1) return true;
@@ -84,9 +96,14 @@ bool stdin_command(const std::string& line, sim_radio& radio, int master)
         return true;
     }
     if (std::strcmp(word, "tune") == 0 && arg[0] != '\0') {
-        write_all(master, radio.tune(uint64_t(str_to_freq(arg)) * 10));
+        ends.line.from_radio(radio.tune(uint64_t(str_to_freq(arg)) * 10), wire_line::clock::now());
+    } else if (std::strcmp(word, "span") == 0) {
+        long bytes;
+        const std::chrono::duration<double, std::milli> span = ends.line.take_span(bytes);
+        std::printf("span %ld: %.3f ms, %ld bytes\n", ++ends.spans, span.count(), bytes);
     } else {
-        std::fprintf(stderr, "kestravo-radiosim: commands are \"tune MHZ\", \"unplug\", \"plug\" and \"quit\"\n");
+        std::fprintf(stderr,
+                     "kestravo-radiosim: commands are \"tune MHZ\", \"unplug\", \"plug\", \"span\" and \"quit\"\n");
     }
     return true;
 }
@@ -96,7 +113,7 @@ struct stdin_reader {
     std::string partial;
 
     // Runs the complete lines read; false when one of them was "quit".
-    bool read(sim_radio& radio, int master)
+    bool read(sim_radio& radio, line_ends& ends)
     {
         char buf[256];
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
@@ -108,28 +125,58 @@ struct stdin_reader {
         for (size_t nl; (nl = partial.find('\n')) != std::string::npos;) {
             const std::string line = partial.substr(0, nl);
             partial.erase(0, nl + 1);
-            if (!stdin_command(line, radio, master)) return false;
+            if (!stdin_command(line, radio, ends)) return false;
         }
         return true;
     }
 };
 
-void serve(sim_radio& radio, int master, const sigset_t& wait_mask)
+// Moves what is due across the line: bytes that reached the radio are
+// answered, bytes that reached the program are written to it.
+void move_due(sim_radio& radio, line_ends& ends)
+{
+    const auto now = wire_line::clock::now();
+    uint8_t b;
+    wire_line::clock::time_point when;
+    while (ends.line.take_at_radio(now, b, when)) {
+        if (ends.bus_echo) ends.line.echo(b, when);
+        ends.line.from_radio(radio.receive(&b, 1), when);
+    }
+    write_all(ends.master, ends.line.take_at_program(now));
+}
+
+// ppoll's time-out until `due`; nullptr to wait for input only.
+const timespec* time_until(wire_line::clock::time_point due, timespec& ts)
+{
+    if (due == wire_line::clock::time_point::max()) return nullptr;
+    const auto left = std::max(due - wire_line::clock::now(), wire_line::clock::duration{0});
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    ts.tv_sec = time_t(ns / 1000000000);
+    ts.tv_nsec = long(ns % 1000000000);
+    return &ts;
+}
+
+void serve(sim_radio& radio, line_ends& ends, const sigset_t& wait_mask)
 {
     stdin_reader input;
     uint8_t buf[512];
     while (!stop_requested) {
-        pollfd fds[2] = {{master, POLLIN, 0}, {input.open ? STDIN_FILENO : -1, POLLIN, 0}};
-        if (ppoll(fds, 2, nullptr, &wait_mask) < 0) {
+        pollfd fds[2] = {{ends.master, POLLIN, 0}, {input.open ? STDIN_FILENO : -1, POLLIN, 0}};
+        timespec ts;
+        if (ppoll(fds, 2, time_until(ends.line.next_due(), ts), &wait_mask) < 0) {
             if (errno == EINTR) continue;
             std::perror("kestravo-radiosim: poll");
             return;
         }
         if (fds[0].revents & POLLIN) {
-            const ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0 && !unplugged) write_all(master, radio.receive(buf, size_t(n)));
+            const ssize_t n = read(ends.master, buf, sizeof buf);
+            if (n > 0 && !unplugged) {
+                if (ends.wire) ends.line.set_byte_time(character_time(ends.slave));
+                ends.line.from_program(buf, size_t(n), wire_line::clock::now());
+            }
         }
-        if ((fds[1].revents & (POLLIN | POLLHUP)) && !input.read(radio, master)) return;
+        if ((fds[1].revents & (POLLIN | POLLHUP)) && !input.read(radio, ends)) return;
+        move_due(radio, ends);
         print_events(radio);
     }
 }
@@ -176,8 +223,20 @@ int main(int argc, char** argv)
     sigprocmask(SIG_BLOCK, &stops, &wait_mask);
 
     std::printf("%s\n", name);
-    const std::unique_ptr<sim_radio> radio = make_radio(options, std::move(memory));
-    serve(*radio, master, wait_mask);
+    line_ends ends{master, slave, options.wire_pace, false, {}};
+    ends.line.set_answer_delay(std::chrono::milliseconds(options.answer_delay_ms));
+    if (options.wire_pace) ends.line.set_byte_time(character_time(slave));
+    // On a paced line the bus echo passes byte by byte with the bytes
+    // themselves, not as a whole frame after them.
+    sim_options radio_options = options;
+    const bool civ = options.protocol == sim_protocol::icom || options.protocol == sim_protocol::optoscan;
+    const bool paced = options.wire_pace || options.answer_delay_ms > 0;
+    if (paced && civ && options.echo && !options.silent) {
+        ends.bus_echo = true;
+        radio_options.echo = false;
+    }
+    const std::unique_ptr<sim_radio> radio = make_radio(radio_options, std::move(memory));
+    serve(*radio, ends, wait_mask);
 
     if (!options.link.empty()) remove_link(options.link, name);
     close(slave);

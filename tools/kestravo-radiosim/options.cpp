@@ -28,10 +28,17 @@ first line of its output, then what happens to the radio.
                             radio's error (CI-V NG, Kenwood "?;", AOR "?")
   --silent                  answer nothing, not even the echo
   --verbose                 print every frame received and sent
+  --wire-pace               hold each byte for its time on a wire at the
+                            baud rate the program set on the terminal, in
+                            both directions, as a real cable does
+  --answer-delay MS         the radio starts answering MS milliseconds after
+                            a command has reached it (0 to 10000)
 
 Lines on standard input: "tune MHZ" retunes the radio as its knob would (a
 CI-V radio reports the new frequency on the bus); "unplug" pulls the cable
-(nothing answers) until "plug"; "quit" ends the simulator.
+(nothing answers) until "plug"; "span" prints the time from the first byte on
+the line to the last, and their number, since the previous "span" ("span 3:
+35.2 ms, 31 bytes" for the third); "quit" ends the simulator.
 )";
 
 bool to_long(const char* text, int base, long low, long high, long& out)
@@ -110,6 +117,8 @@ bool parse_one(parser& p, sim_options& out)
         out.silent = true;
     else if (opt == "--verbose")
         out.verbose = true;
+    else if (opt == "--wire-pace")
+        out.wire_pace = true;
     else {
         const char* v = p.value();
         if (v == nullptr) return false;
@@ -124,6 +133,9 @@ bool parse_one(parser& p, sim_options& out)
         } else if (opt == "--drop") {
             if (!to_long(v, 10, 0, 100, n)) return p.bad(v);
             out.drop_percent = int(n);
+        } else if (opt == "--answer-delay") {
+            if (!to_long(v, 10, 0, 10000, n)) return p.bad(v);
+            out.answer_delay_ms = int(n);
         } else if (opt == "--seed") {
             if (!to_long(v, 10, 0, 0x7FFFFFFF, n)) return p.bad(v);
             out.seed = unsigned(n);

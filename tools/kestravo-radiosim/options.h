@@ -27,6 +27,10 @@ struct sim_options {
     bool silent = false;  // no echo, no answer
     unsigned seed = 1;    // for the dropped share
     bool verbose = false; // print every frame
+
+    // Timing of the line.
+    bool wire_pace = false;  // each byte takes its time on the wire at the terminal's speed
+    int answer_delay_ms = 0; // the radio's own time before it answers a command
 };
 
 // Fills `out` from argv. Returns false with a message in `error` (empty

@@ -55,6 +55,8 @@ const std::map<QString, QString> hints = {
     {"ctl381", "Set time (in seconds) between priority checks"},
     {"ctl382", "Set time (in seconds) for resume from signal"},
     {"comdev", "Set the serial device of this COM port (shared by every radio on it)"},
+    {"linkpace", "Go on as soon as the radio answers, or wait fixed pauses after every command"},
+    {"settle", "Set time (ms, 0 to 1000) the radio is given to settle between commands"},
 };
 // clang-format on
 
@@ -288,6 +290,12 @@ QWidget* SettingsNotebook::build_radio_page()
     texts.clear();
     for (const char* s : signal_text) texts << s;
     signal_ = choice(373, texts);
+    pace_ = new QComboBox;
+    pace_->setObjectName("linkpace");
+    pace_->addItem("As fast as the radio answers", PACE_FAST);
+    pace_->addItem("Fixed pauses", PACE_DESIGN);
+    settle_ = number_field(0, 4, false);
+    settle_->setObjectName("settle");
 
     auto* radio = new QGroupBox("Radio");
     auto* left = new QFormLayout(radio);
@@ -309,6 +317,8 @@ QWidget* SettingsNotebook::build_radio_page()
     right->addRow("Stop Bits", stop_bits_);
     right->addRow(QString(), flow_);
     right->addRow("Send Delay", send_delay_);
+    right->addRow("Link pace", pace_);
+    right->addRow("Settle time (ms)", settle_);
     auto* columns = new QHBoxLayout;
     columns->addWidget(radio, 1);
     columns->addWidget(port, 1);
@@ -320,6 +330,7 @@ QWidget* SettingsNotebook::build_radio_page()
     connect(protocol_, &QComboBox::currentIndexChanged, this, &SettingsNotebook::protocol_changed);
     connect(com_, &QComboBox::currentIndexChanged, this, &SettingsNotebook::com_changed);
     connect(device_, &QComboBox::editTextChanged, this, &SettingsNotebook::device_text_changed);
+    connect(pace_, &QComboBox::currentIndexChanged, this, &SettingsNotebook::pace_changed);
     watch_hints(page);
     return page;
 }
@@ -370,7 +381,10 @@ void SettingsNotebook::radio_parms_to_dply(int radio)
     send_delay_->setText(QString::asprintf("%04u", unsigned(p.send_delay)));
     max_freq_->setText(QString::fromStdString(freq_text(p.max_freq)));
     min_freq_->setText(QString::fromStdString(freq_text(p.min_freq)));
+    pace_->setCurrentIndex(pace_->findData(p.pace == PACE_DESIGN ? PACE_DESIGN : PACE_FAST));
+    settle_->setText(QString::number(std::min<unsigned>(p.settle, SETTLE_MAX_MS)));
     protocol_changed();
+    pace_changed();
 }
 
 void SettingsNotebook::radio_parms_from_dply(int radio)
@@ -392,6 +406,9 @@ void SettingsNotebook::radio_parms_from_dply(int radio)
     p.stop_bits = stop_bits_->currentText().startsWith('1') ? 0 : 2;
     p.signal = signal_->currentIndex();
     p.send_delay = uint16_t(send_delay_->text().toInt());
+    p.pace = uint16_t(pace_->currentData().toInt());
+    // The field takes four digits; more than the most is the most.
+    p.settle = uint16_t(std::min(settle_->text().toInt(), int(SETTLE_MAX_MS)));
 }
 
 // Signal Detect is for the protocols whose radios report a level.
@@ -399,6 +416,12 @@ void SettingsNotebook::protocol_changed()
 {
     const int p = protocol_->currentIndex();
     signal_->setEnabled(p >= PROT_KENWOOD && p <= PROT_OPTOSCAN);
+}
+
+// The settle time is the fast pace's: fixed pauses have their own.
+void SettingsNotebook::pace_changed()
+{
+    settle_->setEnabled(pace_->currentData().toInt() == PACE_FAST);
 }
 
 void SettingsNotebook::com_changed()

@@ -66,6 +66,7 @@ private:
     void protocol_changed();
     void com_changed();
     void device_text_changed(const QString& text);
+    void pace_changed();
     void ok();
     void defaults();
     void watch_hints(QWidget* page);
@@ -102,5 +103,7 @@ private:
     QComboBox* stop_bits_;
     QCheckBox* flow_;
     QLineEdit* send_delay_;
+    QComboBox* pace_;
+    QLineEdit* settle_;
     QComboBox* signal_;
 };

@@ -1,5 +1,6 @@
 #include "ui/settings/radio_parms.h"
 
+#include <algorithm>
 #include <cstdio>
 
 const char signal_text[SIGNAL_TEXT_COUNT][50] = {"Hardware only", "Software only", "Hardware & Software"};
@@ -53,6 +54,8 @@ void init_parms(parm_set& parms)
         p.send_delay = radio_delay[i];
         p.max_freq = radio_top[i];
         p.min_freq = radio_bot[i];
+        p.pace = radio_pace[i];
+        p.settle = radio_settle[i];
     }
 }
 
@@ -74,12 +77,14 @@ void save_parms(const parm_set& parms)
         radio_bot[i] = p.min_freq;
         radio_signal[i] = uint16_t(p.signal);
         radio_delay[i] = p.send_delay;
+        radio_pace[i] = p.pace == PACE_DESIGN ? PACE_DESIGN : PACE_FAST;
+        radio_settle[i] = std::min<uint16_t>(p.settle, SETTLE_MAX_MS);
     }
 }
 
 void set_defaults(parm_set& parms)
 {
-    const radio_parms spare{"spare", 0, 0, 8, 0, 9999, 0, PROT_LOCAL, 8, 2, 0, 0, 999999999, 0};
+    const radio_parms spare{"spare", 0, 0, 8, 0, 9999, 0, PROT_LOCAL, 8, 2, 0, 0, 999999999, 0, PACE_FAST, 0};
     parms.fill(spare);
     struct Known {
         const char* name;

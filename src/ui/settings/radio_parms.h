@@ -23,6 +23,8 @@ struct radio_parms {
     uint16_t send_delay;       // ms between characters sent
     uint32_t max_freq;         // 10 Hz steps
     uint32_t min_freq;         // 10 Hz steps
+    uint16_t pace;             // PACE_FAST or PACE_DESIGN
+    uint16_t settle;           // ms at the fast pace, 0..SETTLE_MAX_MS
 };
 
 using parm_set = std::array<radio_parms, RADIO_SLOTS>;
@@ -46,5 +48,6 @@ int32_t spec_color_from_text(const char* text, int32_t unchanged);
 void init_parms(parm_set& parms);
 // Copies `parms` into the per-radio tables.
 void save_parms(const parm_set& parms);
-// The default values of every slot: six known radios and two spares.
+// The default values of every slot: six known radios and two spares, all
+// at the fast pace with no settle time.
 void set_defaults(parm_set& parms);

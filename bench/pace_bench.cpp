@@ -1,0 +1,302 @@
+// The link's pace against a radio paced like a real cable: the simulated
+// radio (kestravo-radiosim --wire-pace) holds every byte for its time on a
+// 9600-baud wire, 10 bits a byte. Each figure is printed beside the limit
+// the wire itself sets for the same bytes:
+//
+// - SCAN of 100 channels (ICOM with acknowledgements, Kenwood, AR8000):
+//   channels_per_s and wire_channels_per_s, and fast's share of the wire
+//   limit (wire_percent; the fast pace aims at 80 or more);
+// - LOAD ALL of 100 ICOM channels: seconds and wire_seconds;
+// - one kestravo-radio get-freq over ICOM: first_to_last_ms from the first
+//   byte on the line to the last, and wire_ms.
+//
+// The arguments are the pace: 0 design, 1 fast.
+#include "core/freqtext.h"
+#include "core/messages.h"
+#include "core/state.h"
+#include "core/window_port.h"
+#include "engine/modes.h"
+#include "os/serial_device.h"
+#include "os/thread.h"
+#include "program/startup.h"
+#include "radio/radio.h"
+#include "radio/serial.h"
+#include "support/radiosim.h"
+
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int CHANNELS = 100;
+constexpr int BAUD_9600 = 4;          // index into baud_rates
+constexpr double BYTES_PER_S = 960.0; // 9600 baud, 10 bits a byte
+constexpr int SLOT = RADIO_SLOTS - 1; // the spare slot, set up per run
+
+// Stands in for the windows: answers the signal meter at once and stops the
+// running mode after `limit` channels were shown.
+class ChannelCounter : public WindowPort {
+public:
+    long limit = LONG_MAX;
+    int16_t mode = MODE_SCAN;
+    std::atomic<long> seen{0};
+
+    ChannelCounter() { set_window_port(this); }
+    ~ChannelCounter() override { set_window_port(nullptr); }
+    void post(Window, int msg, long, long, std::string) override
+    {
+        if (msg == UM_SHOW_SIGNAL) signal_dply_complete.post();
+        if (msg == UM_SHOW_MEMORY && ++seen >= limit) die_flag[mode] = 1;
+    }
+};
+
+// The simulator is found beside the benchmark unless KESTRAVO_BUILD_DIR
+// names another folder.
+void find_tools()
+{
+    if (std::getenv("KESTRAVO_BUILD_DIR")) return;
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return;
+    std::string dir(exe, size_t(n));
+    setenv("KESTRAVO_BUILD_DIR", dir.substr(0, dir.rfind('/')).c_str(), 1);
+}
+
+// The slot of `protocol` (its initial settings) on the simulator's terminal
+// at 9600 baud and `pace`, opened and started.
+bool open_radio(const std::string& path, uint16_t protocol, uint16_t pace)
+{
+    static bool once = [] {
+        svc_heap_create();
+        start_serial_port_thread();
+        return true;
+    }();
+    (void)once;
+    init_state_values();
+    init_radio_slots();
+    init_scan_data(CHANNEL_COUNT);
+    int initial = 0;
+    while (initial < RADIO_SLOTS - 1 && radio_protocol[initial] != protocol) ++initial;
+    radio_protocol[SLOT] = protocol;
+    radio_signal[SLOT] = radio_signal[initial];
+    radio_txadr[SLOT] = radio_txadr[initial];
+    radio_com[SLOT] = 1;
+    radio_baud[SLOT] = BAUD_9600;
+    radio_bits[SLOT] = 8;
+    radio_stop[SLOT] = 0;
+    radio_flow[SLOT] = 0;
+    radio_origin[SLOT] = 0;
+    radio_chan[SLOT] = CHANNELS - 1;
+    radio_pace[SLOT] = pace;
+    unsetenv("KESTRAVO_COM1");
+    std::snprintf(com_device[0], COM_DEVICE_LEN, "%s", path.c_str());
+    radio_select = SLOT;
+    char_delay = 0;
+    link_pace = pace;
+    settle_delay = radio_settle[SLOT];
+    radio_memory_min = 0;
+    radio_memory_max = CHANNELS - 1;
+    scan_speed = 0;
+    priority_interval = 600000;
+    ack = 1;
+    scan_suspend.post();
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
+    if (com_handle == 0) return false;
+    start_radio();
+    return true;
+}
+
+void close_radio()
+{
+    stop_radio();
+    radio_com[SLOT] = 0;
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
+    com_device[0][0] = '\0';
+}
+
+// The simulator of `protocol`, wire-paced; false with the reason set.
+bool start_sim(RadioSim& sim, const std::string& protocol, benchmark::State& state)
+{
+    find_tools();
+    std::string why;
+    if (!sim.start({"--protocol", protocol, "--wire-pace", "--channels", std::to_string(CHANNELS)}, why)) {
+        state.SkipWithError(why.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The simulator's next "span N: T ms, B bytes".
+bool read_span(RadioSim& sim, double& ms, long& bytes)
+{
+    long spans = 0; // the simulator numbers its spans from 1
+    for (const std::string& line : sim.lines())
+        if (line.rfind("span ", 0) == 0) ++spans;
+    const std::string head = "span " + std::to_string(spans + 1) + ":";
+    sim.command("span");
+    if (!sim.wait_for_line(head)) return false;
+    for (auto it = sim.lines().rbegin(); it != sim.lines().rend(); ++it)
+        if (it->rfind(head, 0) == 0)
+            return std::sscanf(it->c_str() + head.size(), "%lf ms, %ld bytes", &ms, &bytes) == 2;
+    return false;
+}
+
+// What one run of `work` took: the program's wall time, and the line's
+// busy time and bytes as the simulator saw them. Commands nothing answers
+// may still be on their way when the program is done (a pseudo-terminal
+// takes them at once), so the run has reached the radio only when the line
+// is through with them: its time is the longer of the two.
+struct Run {
+    double seconds = 0;
+    long bytes = 0;
+};
+
+template <typename Work>
+bool measure(RadioSim& sim, Work work, Run& run)
+{
+    double ms;
+    long bytes;
+    if (!read_span(sim, ms, bytes)) return false; // the count starts afresh
+    auto t0 = Clock::now();
+    work();
+    const double program = std::chrono::duration<double>(Clock::now() - t0).count();
+    os_sleep(300);
+    if (!read_span(sim, ms, bytes)) return false;
+    run.seconds = std::max(program, ms / 1000.0);
+    run.bytes = bytes;
+    return true;
+}
+
+void BM_Scan(benchmark::State& state, const std::string& protocol, uint16_t prot)
+{
+    const auto pace = uint16_t(state.range(0));
+    RadioSim sim;
+    if (!start_sim(sim, protocol, state)) return;
+    if (!open_radio(sim.path(), prot, pace)) {
+        state.SkipWithError("the simulator's terminal could not be opened");
+        return;
+    }
+    memory_select = 1;
+    minmemory = 0;
+    maxmemory = CHANNELS;
+    for (int ch = 0; ch < CHANNELS; ++ch) {
+        frequency[ch] = 14000000u + uint32_t(ch) * 2500u;
+        c_flags[ch] = CF_VALID;
+    }
+    ChannelCounter counter;
+    counter.limit = CHANNELS;
+    counter.mode = MODE_SCAN;
+    scan_mode_ndx = MODE_SCAN;
+    Run run;
+    for (auto _ : state) {
+        counter.seen = 0;
+        die_flag[MODE_SCAN] = 0;
+        if (!measure(sim, scan_mode, run)) {
+            state.SkipWithError("the simulator did not say how busy the line was");
+            return;
+        }
+    }
+    const double bytes = double(run.bytes);
+    const double per_s = CHANNELS / run.seconds;
+    const double wire_per_s = BYTES_PER_S / (bytes / CHANNELS);
+    state.counters["channels_per_s"] = per_s;
+    state.counters["wire_channels_per_s"] = wire_per_s;
+    state.counters["wire_percent"] = 100.0 * per_s / wire_per_s;
+    state.counters["bytes_per_channel"] = bytes / CHANNELS;
+    if (comm_lost) state.SkipWithError("the radio stopped answering");
+    close_radio();
+}
+
+void BM_ScanIcom(benchmark::State& state)
+{
+    BM_Scan(state, "icom", PROT_ICOM);
+}
+void BM_ScanKenwood(benchmark::State& state)
+{
+    BM_Scan(state, "kenwood", PROT_KENWOOD);
+}
+void BM_ScanAor8000(benchmark::State& state)
+{
+    BM_Scan(state, "aor8000", PROT_AOR8000);
+}
+BENCHMARK(BM_ScanIcom)->Arg(PACE_DESIGN)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ScanKenwood)->Arg(PACE_DESIGN)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ScanAor8000)->Arg(PACE_DESIGN)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+void BM_LoadAllIcom(benchmark::State& state)
+{
+    const auto pace = uint16_t(state.range(0));
+    RadioSim sim;
+    if (!start_sim(sim, "icom", state)) return;
+    if (!open_radio(sim.path(), PROT_ICOM, pace)) {
+        state.SkipWithError("the simulator's terminal could not be opened");
+        return;
+    }
+    memory_select = 0;
+    ChannelCounter counter;
+    counter.mode = MODE_LOAD;
+    scan_mode_ndx = MODE_LOAD;
+    Run run;
+    for (auto _ : state) {
+        die_flag[MODE_LOAD] = 0;
+        if (!measure(sim, load_mode, run)) {
+            state.SkipWithError("the simulator did not say how busy the line was");
+            return;
+        }
+    }
+    state.counters["seconds"] = run.seconds;
+    state.counters["wire_seconds"] = double(run.bytes) / BYTES_PER_S;
+    if (comm_lost) state.SkipWithError("the radio stopped answering");
+    close_radio();
+}
+BENCHMARK(BM_LoadAllIcom)->Arg(PACE_DESIGN)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+void BM_GetFreqTool(benchmark::State& state)
+{
+    const bool fast = state.range(0) == PACE_FAST;
+    RadioSim sim;
+    if (!start_sim(sim, "icom", state)) return;
+    const std::string tool = built_tool("kestravo-radio");
+    if (tool.empty()) {
+        state.SkipWithError("kestravo-radio is not built beside the benchmark");
+        return;
+    }
+    const std::string command = tool + " --protocol icom --port " + sim.path() + " --baud 9600 --pace " +
+                                (fast ? "fast" : "design") + " get-freq";
+    double total_ms = 0, wire_ms = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        double ms;
+        long bytes;
+        read_span(sim, ms, bytes); // nothing yet; starts the count afresh
+        int status;
+        run_command(command, status);
+        if (status != 0 || !read_span(sim, ms, bytes)) {
+            state.SkipWithError("kestravo-radio get-freq failed");
+            return;
+        }
+        total_ms += ms;
+        wire_ms = double(bytes) / BYTES_PER_S * 1000.0;
+        ++runs;
+    }
+    state.counters["first_to_last_ms"] = total_ms / runs;
+    state.counters["wire_ms"] = wire_ms;
+}
+BENCHMARK(BM_GetFreqTool)
+    ->Arg(PACE_DESIGN)
+    ->Arg(PACE_FAST)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

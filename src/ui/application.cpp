@@ -5,6 +5,7 @@
 #include "program/startup.h"
 #include "ui/help/about_box.h"
 #include "ui/main_window.h"
+#include "ui/run_marks.h"
 #include "ui/widget_dump.h"
 #include "ui/window_parts.h"
 
@@ -93,6 +94,7 @@ int run_kestravo(int argc, char** argv)
         MainWindow window;
         if (!window.isWindow()) std::exit(990);
         WindowParts parts(window);
+        new RunMarks(window);
         window.show();
         show_startup_notice(&window);
         window.start();

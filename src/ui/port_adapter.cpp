@@ -70,6 +70,7 @@ void PortAdapter::queue(PortMessage m)
 
 void PortAdapter::post(Window to, int msg, long mp1, long mp2, std::string text)
 {
+    if (to == Window::Main && msg == UM_SHOW_MEMORY) channels_shown_.fetch_add(1, std::memory_order_relaxed);
     const int slot = redraw_slot(to, msg);
     if (slot >= 0 && redraw_waiting_[size_t(slot)].exchange(true)) return; // one already waits
     queue({PortMessage::Notify, to, msg, mp1, mp2, ControlAction::Check, std::move(text)});

@@ -57,6 +57,9 @@ public:
     int waiting() const { return waiting_.load(); }
     int most_waiting() const { return most_waiting_.load(); }
     void reset_most_waiting() { most_waiting_.store(waiting_.load()); }
+    // Channels the engines tuned and showed so far (every UM_SHOW_MEMORY
+    // posted, coalesced or not).
+    long channels_shown() const { return channels_shown_.load(std::memory_order_relaxed); }
     // Whether notification `msg` to `to` is a redraw that may be coalesced.
     static bool coalesced(Window to, int msg);
 
@@ -69,6 +72,7 @@ private:
     Handler handler_;
     BoxHandler boxes_;
     std::atomic<int> waiting_{0}, most_waiting_{0};
+    std::atomic<long> channels_shown_{0};
     // One flag per redraw kind: set while one waits in the queue.
     std::array<std::atomic<bool>, 64> redraw_waiting_{};
 };

@@ -79,6 +79,22 @@ TEST_F(BareWindow, SignalMeterHandshake)
     EXPECT_TRUE(signal_dply_complete.wait(0));
 }
 
+// Redraws waiting in the queue are coalesced, but every channel shown is
+// counted: the count is the number of channels the engines tuned.
+TEST_F(BareWindow, EveryChannelShownIsCountedThoughTheRedrawsAreCoalesced)
+{
+    MainWindow w(nullptr, &dialogs);
+    std::thread worker([] {
+        for (int i = 0; i < 100; ++i) window_port().post(Window::Main, UM_SHOW_MEMORY);
+        window_port().post(Window::Main, UM_SHOW_VFO);
+        window_port().post(Window::Spectrum, UM_SPECTRUM_SIGNAL);
+    });
+    worker.join();
+    process_events();
+    EXPECT_EQ(w.handled(UM_SHOW_MEMORY), 1);
+    EXPECT_EQ(w.port().channels_shown(), 100);
+}
+
 TEST_F(BareWindow, ControlMessagesFromThePort)
 {
     MainWindow w(nullptr, &dialogs);

@@ -97,3 +97,47 @@ TEST(Program, TerminateWhileAStartUpBoxIsOpenEndsTheProgram)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(read_whole_file(profile).find("\"RADIOSEL\"=data:0600"), std::string::npos);
 }
+
+// With KESTRAVO_MARKS the program writes its first paint's time once and the
+// count of tuned channels every second.
+TEST(Program, MarksFileHasThePaintAndTheChannelCount)
+{
+    TempDir dir;
+    const std::string marks = dir.path("marks");
+    timespec before{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.dir().c_str()) != 0) _exit(127);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("XDG_STATE_HOME", dir.path("state").c_str(), 1);
+        setenv("KESTRAVO_MARKS", marks.c_str(), 1);
+        execl(program().c_str(), "kestravo", "--profile", dir.path("KESTRAVO.INI").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::string text = read_whole_file(marks);
+    long long paint = 0;
+    int paints = 0, shown = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (line.rfind("paint ", 0) == 0) {
+            ++paints;
+            paint = std::stoll(line.substr(6));
+        } else if (line.rfind("shown ", 0) == 0 && line.find_first_not_of("0123456789", 6) == std::string::npos) {
+            ++shown;
+        } else {
+            ADD_FAILURE() << "unexpected line: " << line;
+        }
+    }
+    EXPECT_EQ(paints, 1) << text;
+    EXPECT_GT(paint, before.tv_sec * 1000000000LL + before.tv_nsec);
+    EXPECT_GE(shown, 1) << text;
+}

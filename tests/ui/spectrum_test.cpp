@@ -61,7 +61,7 @@ TEST_F(SpectrumTest, StartsAtOneMegahertzPerPixelOverSevenHundredFourMegahertz)
     EXPECT_EQ(range.end(), 70400000u);
     EXPECT_EQ(range.tick_spacing(), 10);
     EXPECT_EQ(label(249), "10mhz tics");
-    EXPECT_EQ(label(248), "  100 khz/pixle");
+    EXPECT_EQ(label(248), " 1000 khz/pixle");
     EXPECT_EQ(label(247), "0352.0 Mhz");
     EXPECT_TRUE(label(245).endsWith("0000.0 Mhz"));
     EXPECT_TRUE(label(246).startsWith("0704.0 Mhz"));
@@ -80,7 +80,7 @@ TEST_F(SpectrumTest, ResolutionStopsAtTenKilohertzPerPixel)
     keys(window.vertical(), Qt::Key_Up, 3);
     EXPECT_EQ(range.width, 1000u);
     EXPECT_EQ(range.tick_spacing(), 100);
-    EXPECT_EQ(label(248), "    1 khz/pixle");
+    EXPECT_EQ(label(248), "   10 khz/pixle");
     EXPECT_EQ(window.vertical()->value(), 1);
     // And back up: a line is 10 kHz per pixel, the top 1 MHz.
     keys(window.vertical(), Qt::Key_Down, 1);

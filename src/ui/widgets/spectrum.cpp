@@ -159,7 +159,8 @@ void SpectrumPlot::update_labels()
     labels_[0]->setText(edge_text(QChar(0x25C4), r.start() / 100000.0, true));
     labels_[1]->setText(edge_text(QChar(0x25BA), r.end() / 100000.0, false));
     labels_[2]->setText(QString::asprintf("%06.1f Mhz", double(r.middle) / 100000.0));
-    labels_[3]->setText(QString::asprintf("%5i khz/pixle", int(r.width / 1000)));
+    // The width is in 10 Hz steps per pixel.
+    labels_[3]->setText(QString::asprintf("%5i khz/pixle", int(r.width / 100)));
     labels_[4]->setText(r.width > 10000 ? "10mhz tics" : "1mhz   tics");
     place_labels();
 }

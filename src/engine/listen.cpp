@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "core/window_port.h"
+#include "files/actlog.h"
 #include "os/thread.h"
 #include "os/timer.h"
 #include "radio/radio.h"
@@ -89,6 +90,9 @@ bool begin_break(int search)
             return false;
         }
         memory_channel = ch;
+        // The signal check opened the break's log record before the hit had
+        // a channel: the line names the channel the hit is logged into.
+        if (ch < CHANNEL_COUNT && log_data.frequency == vfo_freq) log_data.channel = ch;
         listen_to_vfo();
     } else {
         int ch = memory_channel;

@@ -6,6 +6,7 @@
 #include "ui/help/about_box.h"
 #include "ui/main_window.h"
 #include "ui/run_marks.h"
+#include "ui/widget_dump.h"
 #include "ui/window_parts.h"
 
 #include <QApplication>
@@ -77,6 +78,8 @@ int run_kestravo(int argc, char** argv)
     QGuiApplication::setDesktopFileName("org.kestravo.Kestravo");
     QApplication::setWindowIcon(QIcon::fromTheme("org.kestravo.Kestravo"));
     quit_on_terminate_signals(app);
+    // For programs that drive the windows from outside (the end-to-end tests).
+    if (const char* dump = std::getenv("KESTRAVO_WIDGET_DUMP"); dump && *dump) start_widget_dump(&app, dump, 150);
 
     command_line cl = parse_command_line(argc, argv);
     if (!cl.error.empty()) {

@@ -233,6 +233,21 @@ TEST_F(Listening, SearchHitOnANewFrequencyFillsTheFirstEmptyChannel)
     EXPECT_EQ(strength[2], 5);
 }
 
+TEST_F(Listening, SearchHitIsLoggedUnderTheChannelItFills)
+{
+    scan_mode_ndx = MODE_SEARCH;
+    set_channel(0, F + 1000);
+    memory_channel = 40; // where SCAN left it
+    tune_frequency(F);
+    signal_sim = 5;
+    rec.on_post = [](int msg) {
+        if (msg == UM_SHOW_TABLES) die_flag[MODE_SEARCH] = 1; // the record stays open
+    };
+    EXPECT_EQ(scan_signal_proc(1), LISTEN_STOP);
+    EXPECT_EQ(log_data.frequency, F);
+    EXPECT_EQ(log_data.channel, 1);
+}
+
 TEST_F(Listening, SearchHitOnALockedFrequencyIsNotCounted)
 {
     scan_mode_ndx = MODE_SEARCH;

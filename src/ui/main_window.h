@@ -93,7 +93,7 @@ private:
     BoxAnswer ask(const QString& text, const QString& title, BoxButtons buttons, BoxIcon icon);
 
     // Commands.
-    void enter_mode(int16_t ndx);
+    void enter_mode(int16_t ndx, bool announce = true);
     void transfer(int id, long mp2);
     void recall();
     void save();

@@ -128,7 +128,7 @@ void MainWindow::wm_command(int id, int code, long mp2)
 
 // ---- modes ----
 
-void MainWindow::enter_mode(int16_t ndx)
+void MainWindow::enter_mode(int16_t ndx, bool announce)
 {
     scan_suspend.post(); // a paused mode thread must run to its end
     stop_mode_thread();
@@ -136,14 +136,15 @@ void MainWindow::enter_mode(int16_t ndx)
     load_mode_save = 0;
     start_mode_thread(ndx);
     last_scan_mode = ndx;
-    display_message(ndx >= 0 && ndx <= MODE_SEARCH ? mode_entered[ndx] : "Unknown mode entered.");
+    if (announce) display_message(ndx >= 0 && ndx <= MODE_SEARCH ? mode_entered[ndx] : "Unknown mode entered.");
     end_progress();
     if (hold_depth_ > 0) pause_engine(); // a command still holds the engine
 }
 
 // LOAD ALL (103) and SET ALL (104). The same command while its transfer runs
 // ends it: a second press stops it early, the transfer's own command says it
-// has finished. Either way the program goes back to the mode it was in.
+// has finished. Either way the program goes back to the mode it was in; a
+// transfer that finished keeps its own word on the message line.
 void MainWindow::transfer(int id, long mp2)
 {
     if (load_mode_save != id) {
@@ -164,7 +165,8 @@ void MainWindow::transfer(int id, long mp2)
     scan_suspend.post();
     stop_mode_thread();
     load_mode_save = 0;
-    enter_mode(last_scan_mode >= MODE_MANUAL && last_scan_mode <= MODE_SEARCH ? int16_t(last_scan_mode) : MODE_MANUAL);
+    enter_mode(last_scan_mode >= MODE_MANUAL && last_scan_mode <= MODE_SEARCH ? int16_t(last_scan_mode) : MODE_MANUAL,
+               mp2 != TRANSFER_DONE);
 }
 
 // 119: computer memory or the radio's own.

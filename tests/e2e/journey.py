@@ -366,7 +366,7 @@ class Journey:
     def transfer(self, button, confirm=None):
         """LOAD ALL or SET ALL: its progress shows in the status area until
         it has gone through the radio's last channel. The program then goes
-        back to its mode, whose message covers "... completed." at once."""
+        back to its mode and the transfer's own message stays in sight."""
         p = self.program
         p.click(p.widget(button))
         if confirm:
@@ -377,7 +377,8 @@ class Journey:
             p.wait_gone(title=confirm)
         wait_until("the transfer's progress", lambda: p.widget("progress") or p.message().endswith("started."))
         wait_until("the transfer to end", lambda: p.widget("progress") is None, 90)
-        p.wait_message("Manual mode entered.")
+        p.wait_message("Load all completed." if button == "ctl103" else "Set all completed.")
+        wait_until("MANUAL again", lambda: p.widget("ctl100")["checked"])
 
     def no_transfers(self):
         p = self.program

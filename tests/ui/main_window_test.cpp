@@ -297,7 +297,8 @@ TEST_F(WindowTest, SetAllWarnsAndASecondPressEndsIt)
 }
 
 // A finished transfer goes back to the mode the user was in, without
-// reporting itself cancelled and without starting once more.
+// reporting itself cancelled and without starting once more; its own
+// message stays in sight.
 TEST_F(WindowTest, FinishedLoadAllReturnsToTheModeBefore)
 {
     make_valid(50, 60);
@@ -313,7 +314,7 @@ TEST_F(WindowTest, FinishedLoadAllReturnsToTheModeBefore)
     EXPECT_TRUE(running(MODE_SCAN));
     EXPECT_TRUE(find_control<QRadioButton>(&win, CMD_SCAN)->isChecked());
     settle(200);
-    EXPECT_TRUE(win.message_line().endsWith(":Scan mode entered.")) << win.message_line().toStdString();
+    EXPECT_TRUE(win.message_line().endsWith(":Load all completed.")) << win.message_line().toStdString();
     EXPECT_FALSE(win.progress_bar()->isVisibleTo(&win));
     EXPECT_EQ(data_changed != 0, true);
 

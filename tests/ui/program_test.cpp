@@ -19,21 +19,32 @@ std::string program()
     return std::string(dir ? dir : ".") + "/kestravo";
 }
 
+// Starts the program headless in the scratch folder, with its run-time files
+// there too; a frequency file and a marks file when named.
+pid_t start_program(const TempDir& dir, const std::string& profile, const std::string& file = {},
+                    const std::string& marks = {})
+{
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(dir.dir().c_str()) != 0) _exit(127);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_STATE_HOME", dir.path("state").c_str(), 1);
+    if (!marks.empty()) setenv("KESTRAVO_MARKS", marks.c_str(), 1);
+    if (file.empty())
+        execl(program().c_str(), "kestravo", "--profile", profile.c_str(), static_cast<char*>(nullptr));
+    else
+        execl(program().c_str(), "kestravo", "--profile", profile.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
 } // namespace
 
 TEST(Program, StartsWithTheLocalRadioAndWritesTheProfileWhenClosed)
 {
     TempDir dir;
     std::string profile = dir.path("conf/KESTRAVO.INI");
-    pid_t pid = fork();
+    pid_t pid = start_program(dir, profile);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (chdir(dir.dir().c_str()) != 0) _exit(127);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("XDG_STATE_HOME", dir.path("state").c_str(), 1);
-        execl(program().c_str(), "kestravo", "--profile", profile.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     kill(pid, SIGTERM);
     int status = 0;
@@ -71,15 +82,8 @@ TEST(Program, TerminateWhileAStartUpBoxIsOpenEndsTheProgram)
 {
     TempDir dir;
     std::string profile = dir.path("conf/KESTRAVO.INI");
-    pid_t pid = fork();
+    pid_t pid = start_program(dir, profile, dir.path("none.frq"));
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (chdir(dir.dir().c_str()) != 0) _exit(127);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execl(program().c_str(), "kestravo", "--profile", profile.c_str(), dir.path("none.frq").c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     kill(pid, SIGTERM);
     int status = 0;
@@ -106,17 +110,8 @@ TEST(Program, MarksFileHasThePaintAndTheChannelCount)
     const std::string marks = dir.path("marks");
     timespec before{};
     clock_gettime(CLOCK_MONOTONIC, &before);
-    pid_t pid = fork();
+    pid_t pid = start_program(dir, dir.path("KESTRAVO.INI"), {}, marks);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (chdir(dir.dir().c_str()) != 0) _exit(127);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("XDG_STATE_HOME", dir.path("state").c_str(), 1);
-        setenv("KESTRAVO_MARKS", marks.c_str(), 1);
-        execl(program().c_str(), "kestravo", "--profile", dir.path("KESTRAVO.INI").c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     kill(pid, SIGTERM);
     int status = 0;

@@ -2,6 +2,7 @@
 #include "radio/kenwood.h"
 
 #include "core/state.h"
+#include "core/window_port.h"
 #include "radio/radio.h"
 #include "radio/reply_digits.h"
 #include "radio/serial.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -251,7 +253,15 @@ void kenwood_store()
 
 void kenwood_get_mem()
 {
-    request(kenwood_read_mem_command(memory_channel), RR_FREQ);
+    const int channel = memory_channel;
+    request(kenwood_read_mem_command(channel), RR_FREQ);
+    // A reply that names another channel is a late answer to an earlier
+    // request: taking it would put that channel's contents in this one.
+    if ((radio_return_data.flags & RR_CHANNEL) && radio_return_data.channel != channel) {
+        display_message("Channel " + std::to_string(channel) + " answered as channel " +
+                        std::to_string(int(radio_return_data.channel)) + ": nothing read");
+        radio_return_data.flags = 0;
+    }
 }
 
 void kenwood_select_mem()

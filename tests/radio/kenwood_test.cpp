@@ -199,6 +199,19 @@ TEST_F(KenwoodRadio, MemoryAndVfoReadsFillTheVfo)
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(KenwoodRadio, MemoryReplyForAnotherChannelReadsNothing)
+{
+    memory_channel = 7;
+    vfo_freq = 44000000;
+    peer.play({{"memory", "MR0007;", memory_reply("008", "00146520000", '5')}});
+    get_mem_info();
+    EXPECT_EQ(peer.finish(), no_errors);
+    EXPECT_EQ(radio_return_data.flags & RR_FREQ, 0);
+    EXPECT_EQ(vfo_freq, 44000000u);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back(), "Channel 7 answered as channel 8: nothing read");
+}
+
 TEST_F(KenwoodRadio, ErrorRepliesAndNoiseGetTheCommandAgain)
 {
     peer.play({{"first", "IF;", "?;"},

@@ -116,7 +116,6 @@ void init_pgm_state(const std::string& profile_path)
     data_processed.reset();
     signal_dply_complete.reset();
     dbase_closed.post();
-    mouse_repeat.post();
     scan_suspend.post();
 
     squelch_handle = 0;

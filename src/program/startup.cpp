@@ -131,6 +131,13 @@ void init_pgm_state(const std::string& profile_path)
 
     build_globalv();
     init_read();
+    // A log file named without a folder (as older profiles name the default)
+    // goes among the run-time files too, not into the starting folder.
+    if (logfiledlg.name[0] != '\0' && logfiledlg.name[0] != '/') {
+        const std::string log_path = state_path(logfiledlg.name);
+        if (!log_path.empty() && log_path.size() < FILE_NAME_LEN)
+            std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", log_path.c_str());
+    }
     // After the profile, so the first database read is the one it names.
     start_dbase_thread();
 }

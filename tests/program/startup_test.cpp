@@ -106,6 +106,21 @@ TEST_F(Startup, InitPgmSetsUpAndSelectsTheLocalRadio)
     EXPECT_EQ(rec.texts(UM_SHOW_ERROR), std::vector<std::string>{"DBASE file freqlist.dbf failed to open!"});
 }
 
+// Older profiles name the default log without a folder: it is a run-time
+// file too, not one in the starting folder.
+TEST_F(Startup, LogFileWithoutAFolderIsARunTimeFile)
+{
+    ProfileStore s;
+    ASSERT_TRUE(s.open(dir.path("KESTRAVO.INI")));
+    s.write_string(PROFILE_APP, "LOGFILE", "kestravo.log");
+    ASSERT_TRUE(s.close());
+    init_pgm(dir.path("KESTRAVO.INI"));
+    EXPECT_EQ(logfiledlg.name, dir.path("state/kestravo/kestravo.log"));
+    ASSERT_TRUE(dbase_closed.wait(5000));
+    os_wait_thread(dbase_thread_id);
+    wait_for_radio_starts(2);
+}
+
 TEST_F(Startup, FirstDatabaseReadIsTheOneTheProfileNames)
 {
     ProfileStore s;

@@ -99,6 +99,7 @@ EventSem& squelch_timeout = *new EventSem;
 EventSem& data_processed = *new EventSem;
 EventSem& signal_dply_complete = *new EventSem;
 EventSem& dbase_closed = *new EventSem;
+EventSem& mode_stop = *new EventSem;
 Shared<TimerHandle> squelch_handle, priority_handle, delay_handle;
 Shared<int32_t> one_ms;
 

@@ -222,6 +222,7 @@ extern EventSem& squelch_timeout;      // another second passed; W: timer, mode 
 extern EventSem& data_processed;       // requester took the last reply; W: reply_taken, serial resets
 extern EventSem& signal_dply_complete; // the signal meter is drawn; W: window, mode resets
 extern EventSem& dbase_closed;         // no database open; W: database, window resets
+extern EventSem& mode_stop;            // a stop is asked of the mode thread; W: window, window resets
 // W: window (start-up, shutdown) for squelch_handle, mode for the other two.
 extern Shared<TimerHandle> squelch_handle, priority_handle, delay_handle;
 extern Shared<int32_t> one_ms; // semaphore polls per millisecond; W: window

@@ -106,14 +106,16 @@ void manual_mode()
     post_main(UM_SIGNAL_RESET);
     select_vfo();
     get_vfo_freq();
-    os_sleep(manual_timing.settle);
+    // The pauses end early on a stop, so that a mode change does not wait
+    // them out.
+    mode_stop.wait(int32_t(manual_timing.settle));
     post_main(UM_SHOW_VFO);
-    os_sleep(manual_timing.shown);
+    mode_stop.wait(int32_t(manual_timing.shown));
     while (!die_flag[MODE_MANUAL]) {
         scan_suspend.wait();
         if (die_flag[MODE_MANUAL]) break; // stopped while paused
         unsolicited(1);
         signal_check();
-        os_sleep(manual_timing.poll);
+        mode_stop.wait(int32_t(manual_timing.poll));
     }
 }

@@ -146,6 +146,7 @@ void start_mode_thread(int16_t ndx)
 {
     scan_mode_ndx = ndx;
     die_flag[ndx] = 0;
+    mode_stop.reset();
     scan_mode_thread = os_start_thread(mode_routines[ndx]);
 }
 
@@ -154,6 +155,7 @@ void stop_mode_thread()
     ThreadId running = scan_mode_thread;
     if (running == 0) return;
     die_flag[scan_mode_ndx] = 1;
+    mode_stop.post();    // a thread in a long pause ends it now
     scan_suspend.post(); // a paused thread must reach its stop test
     os_sleep(32);
     os_wait_thread(running);

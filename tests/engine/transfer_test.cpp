@@ -6,6 +6,7 @@
 #include "os/thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,28 @@ TEST_F(Transfer, ManualWithoutAPortFollowsTheSimulatedSignal)
     for (const Recorded& r : rec.all())
         if (first.size() < 4) first.push_back(r.id);
     EXPECT_EQ(first, (std::vector<int>{UM_PRIORITY_CLEAR, UM_SHOW_RESUME_COUNT, UM_PRIORITY_CLEAR, UM_SIGNAL_RESET}));
+}
+
+// A stop ends MANUAL's pauses at once: a mode change does not wait them out.
+TEST_F(Transfer, StopEndsManualsPauses)
+{
+    manual_pauses kept = manual_timing;
+    manual_timing = {60000, 60000, 60000};
+    std::atomic<bool> started{false};
+    rec.on_post = [&started](int msg) {
+        if (msg == UM_SIGNAL_RESET) started = true;
+    };
+    mode_stop.reset();
+    die_flag[MODE_MANUAL] = 0;
+    ThreadId thread = os_start_thread(mode_routines[MODE_MANUAL]);
+    for (int i = 0; i < 2000 && !started; ++i) os_sleep(5);
+    const auto asked = std::chrono::steady_clock::now();
+    die_flag[MODE_MANUAL] = 1;
+    mode_stop.post();
+    os_wait_thread(thread);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
+    rec.on_post = nullptr;
+    manual_timing = kept;
 }
 
 // A stop given while a mode thread waits at the pause gate: the thread ends

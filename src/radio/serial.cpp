@@ -93,7 +93,8 @@ void serial_port_read(Link* link, SerialDevice* device)
         write_queue_count = int32_t(device->transmit_queue_count());
         uint8_t buf[READ_CHUNK];
         // A port that is gone reads as silence: the requests run out their
-        // retries and the user sees the radio is not responding.
+        // retries and the user sees the radio is not responding, until the
+        // serial thread has opened it again.
         long n = device->read(buf, sizeof buf);
         port_gone = n < 0; // and is not waited on: it would be "readable" at once
         if (port_gone) link->port_gone.store(true);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 uint8_t hexpacket[HEXPACKET_SIZE];
@@ -38,6 +39,7 @@ constexpr int READ_CHUNK = 255;  // bytes per reader poll
 constexpr int MAX_SENDS = 4;     // a command goes out at most this often
 constexpr int SILENT_PASSES = 4; // passes without a byte before a resend
 constexpr int DATA_PROCESSED_MS = 100;
+constexpr auto REOPEN_PERIOD = std::chrono::seconds(1); // a gone port is tried again at most this often
 
 // The thread state lives for the process: it is made once and never
 // destroyed, so threads still blocked at exit touch nothing freed.
@@ -47,6 +49,13 @@ struct Link {
     std::unique_ptr<SerialDevice> device;
     EventSem reader_stop;
     EventSem arrived; // posted by the reader whenever it has put bytes in the ring
+    // Set by the reader when the open port reads as gone; the serial thread
+    // then opens the same device again (reopen_gone_port).
+    std::atomic<bool> port_gone{false};
+    // What the open port was opened with (serial thread).
+    std::string path;
+    SerialSettings settings{};
+    std::optional<std::chrono::steady_clock::time_point> last_reopen;
 };
 
 std::mutex start_lock;
@@ -84,9 +93,11 @@ void serial_port_read(Link* link, SerialDevice* device)
         write_queue_count = int32_t(device->transmit_queue_count());
         uint8_t buf[READ_CHUNK];
         // A port that is gone reads as silence: the requests run out their
-        // retries and the user sees the radio is not responding.
+        // retries and the user sees the radio is not responding, until the
+        // serial thread has opened it again.
         long n = device->read(buf, sizeof buf);
         port_gone = n < 0; // and is not waited on: it would be "readable" at once
+        if (port_gone) link->port_gone.store(true);
         for (long i = 0; i < n; ++i) store_byte(buf[i]);
         if (n > 0) link->arrived.post();
     }
@@ -94,7 +105,7 @@ void serial_port_read(Link* link, SerialDevice* device)
 
 // ---- opening ----
 
-void close_port(Link& link)
+void stop_reader(Link& link)
 {
     if (ThreadId reader = serial_read_thread) {
         serial_open = 0;
@@ -102,10 +113,39 @@ void close_port(Link& link)
         os_wait_thread(reader);
         serial_read_thread = 0;
     }
+}
+
+void close_port(Link& link)
+{
+    stop_reader(link);
     std::lock_guard lock(link.device_lock);
     link.device.reset();
     com_handle = 0;
     write_queue_count = 0;
+    link.port_gone = false;
+    link.last_reopen.reset();
+}
+
+// Puts `device` in place of the open one (if any) and starts its reader on
+// an empty ring; false when no reader thread could be started.
+bool install_device(Link& link, std::unique_ptr<SerialDevice> device)
+{
+    stop_reader(link);
+    SerialDevice* raw = device.get();
+    {
+        std::lock_guard lock(link.device_lock);
+        link.device = std::move(device); // closes the one it replaces
+        com_handle = raw->handle();
+    }
+    packetndx = -1;
+    read_ptr = 0;
+    write_ptr = 0;
+    write_queue_count = 0;
+    link.port_gone = false;
+    serial_open = 1;
+    link.reader_stop.reset();
+    serial_read_thread = os_start_thread([&link, raw] { serial_port_read(&link, raw); });
+    return serial_read_thread != 0;
 }
 
 // An index past baud_rates reads as 9600, as the panel's baud field shows it.
@@ -137,24 +177,63 @@ int open_com_sub(Link& link, std::string& why)
         why = serial_open_error_text(path, error);
         return error.code ? error.code : EIO;
     }
-    SerialDevice* raw = device.get();
-    {
-        std::lock_guard lock(link.device_lock);
-        link.device = std::move(device);
-        com_handle = raw->handle();
-    }
-    read_ptr = 0;
-    write_ptr = 0;
-    write_queue_count = 0;
-    serial_open = 1;
-    link.reader_stop.reset();
-    serial_read_thread = os_start_thread([&link, raw] { serial_port_read(&link, raw); });
-    if (serial_read_thread == 0) {
+    if (!install_device(link, std::move(device))) {
         close_port(link);
         why = "Cannot read " + path + ": no thread could be started.";
         return EAGAIN;
     }
+    link.path = path;
+    link.settings = slot_settings(slot);
     return 0;
+}
+
+// Stands for a port that has gone away while it waits to be opened again:
+// it keeps the port's handle, so the radio still has a port, and reads and
+// writes as a gone port does.
+class GonePort final : public SerialDevice {
+public:
+    explicit GonePort(int handle) : handle_(handle) {}
+    int handle() const override { return handle_; }
+    long read(uint8_t*, size_t) override { return -1; }
+    bool wait_readable(int) override { return true; }
+    long write(const uint8_t*, size_t) override { return -1; }
+    bool drain(int) override { return true; }
+    uint8_t modem_status() override { return 0; }
+    bool output_held() override { return false; }
+    uint32_t transmit_queue_count() override { return 0; }
+    void discard_output() override {}
+
+private:
+    int handle_;
+};
+
+void set_gone_port(Link& link)
+{
+    stop_reader(link);
+    std::lock_guard lock(link.device_lock);
+    link.device = std::make_unique<GonePort>(int32_t(com_handle));
+    write_queue_count = 0;
+    link.port_gone = true;
+}
+
+// A port that went away (a USB adapter pulled out and plugged in again, a
+// pseudo-terminal made anew behind the same link) is opened again, at most
+// once every REOPEN_PERIOD; a failed try changes nothing the requests see.
+// The gone device is closed at the first try: a USB adapter plugged in
+// again gets its old device name only once nothing holds the old one.
+void reopen_gone_port(Link& link)
+{
+    if (!link.port_gone || com_handle == 0 || !link.device) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (link.last_reopen && now - *link.last_reopen < REOPEN_PERIOD) return;
+    link.last_reopen = now;
+    if (serial_read_thread != 0) set_gone_port(link); // the real device still has its reader
+    SerialOpenError error;
+    std::unique_ptr<SerialDevice> device = open_serial_device(link.path, link.settings, error);
+    if (!device) return;
+    // A port without a reader would never hear the radio: closed again, to
+    // be tried once more.
+    if (!install_device(link, std::move(device))) set_gone_port(link);
 }
 
 void serve_open(Link& link, serial_request& r)
@@ -418,10 +497,12 @@ void serial_port_thread(Link* link)
 {
     for (;;) {
         serial_request* r = link->queue.read();
-        if (r->kind == SREQ_OPEN)
+        if (r->kind == SREQ_OPEN) {
             serve_open(*link, *r);
-        else
+        } else {
+            reopen_gone_port(*link);
             Exchange(*link, *r).run();
+        }
     }
 }
 

@@ -6,6 +6,11 @@
 // reads the ring; the reader thread alone fills it. Requests are served one
 // at a time in queue order, so commands of different callers never
 // interleave on the wire.
+//
+// A port that reads as gone (a USB adapter pulled out, a pseudo-terminal
+// whose other end closed) is opened again at the same device path, at most
+// once a second, by the serial port thread as a request starts; until then
+// it reads as silence and keeps its handle.
 #pragma once
 
 #include "os/sem.h"

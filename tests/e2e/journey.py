@@ -9,7 +9,8 @@ simulated radio of one protocol:
     and times and the activity log follow exactly those channels;
   - the simulator is stopped in the middle of the scan: the program says
     "Radio Not Responding...." and still answers the keyboard; with the
-    simulator back and the radio chosen again the scan goes on;
+    simulator back the program opens its link again by itself ("Radio Link
+    Re-established"), and with the radio chosen again the scan goes on;
   - LOAD ALL reads the radio's memory, SEARCH logs its hits into channels,
     SET ALL writes the tables back into the radio;
   - the program is closed, saves through the save question, and the saved
@@ -346,10 +347,12 @@ class Journey:
         self.no_error_box()
 
     def plug_back(self):
-        """The simulator is back; the radio is chosen again (through another
-        radio, as choosing the same one again changes nothing), then SCAN."""
+        """The simulator is back: the scan finds it by itself. The radio is
+        then chosen again (through another radio, as choosing the same one
+        again changes nothing), then SCAN."""
         self.start_simulator()
         p = self.program
+        p.wait_message("Radio Link Re-established", timeout=60)
         p.choose_in_list(self.main(), p.widget("ctl115"), "LOCAL")
         p.wait_text("ctl186", lambda t: t == "LOCAL", "the LOCAL radio")
         name = self.radio.name.upper()
@@ -375,9 +378,12 @@ class Journey:
                       if c["class"] == "QPushButton" and c["text"].replace("&", "") == "OK")
             p.click(ok)
             p.wait_gone(title=confirm)
-        wait_until("the transfer's progress", lambda: p.widget("progress") or p.message().endswith("started."))
+        done = "Load all completed." if button == "ctl103" else "Set all completed."
+        # A short transfer may be over before its progress is seen.
+        wait_until("the transfer's progress",
+                   lambda: p.widget("progress") or p.message().endswith(("started.", done)))
         wait_until("the transfer to end", lambda: p.widget("progress") is None, 90)
-        p.wait_message("Load all completed." if button == "ctl103" else "Set all completed.")
+        p.wait_message(done)
         wait_until("MANUAL again", lambda: p.widget("ctl100")["checked"])
 
     def no_transfers(self):

@@ -4,11 +4,16 @@
 #include "core/state.h"
 #include "os/serial_device.h"
 #include "support/radio_link.h"
+#include "support/temp_dir.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -334,4 +339,123 @@ TEST_F(SerialLink, OpenSetsTheLongReplyWaitFromTheBaudRate)
         ASSERT_TRUE(open_port());
         EXPECT_EQ(delay1, 32 >> baud_ndx);
     }
+}
+
+// The port is opened through a symbolic link, as the radio simulator offers
+// its terminal; the terminal can go away and a new one take the link's name.
+class SerialLinkComesBack : public SerialLink {
+protected:
+    void SetUp() override
+    {
+        SerialLink::SetUp();
+        keep_wait(20);
+        ASSERT_TRUE(point_link_at(peer.path()));
+        std::snprintf(com_device[0], COM_DEVICE_LEN, "%s", link_path.c_str());
+        radio_com[SLOT] = 1;
+        serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
+        ASSERT_NE(com_handle, 0);
+        handle = com_handle;
+        watcher = std::thread([this] {
+            while (!stop_watching) {
+                if (com_handle == 0) handle_was_zero = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    void TearDown() override
+    {
+        stop_watching = true;
+        if (watcher.joinable()) watcher.join();
+        SerialLink::TearDown();
+    }
+
+    bool point_link_at(const std::string& target)
+    {
+        ::unlink(link_path.c_str());
+        return target.empty() || ::symlink(target.c_str(), link_path.c_str()) == 0;
+    }
+
+    // Asks until the radio answers with a frequency (true) or `limit` has
+    // passed; every unanswered request runs its full course.
+    bool ask_until_answered(std::chrono::milliseconds limit)
+    {
+        auto deadline = Clock::now() + limit;
+        do {
+            ask("F?\n");
+            if (radio_return_data.flags & RR_FREQ) return true;
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    TempDir dir;
+    std::string link_path = dir.path("radio");
+    int32_t handle = 0;
+    std::thread watcher;
+    std::atomic<bool> stop_watching{false};
+    std::atomic<bool> handle_was_zero{false};
+};
+
+TEST_F(SerialLinkComesBack, NewTerminalAtTheSamePathIsOpenedAndAnswers)
+{
+    peer.close();
+    ask("F?\n");
+    EXPECT_EQ(messages(), std::vector<std::string>{"Radio Not Responding...."});
+
+    PtyPeer back;
+    ASSERT_TRUE(back.ok());
+    ASSERT_TRUE(point_link_at(back.path()));
+    back.play({{"answer after the reopen", "F?\n", "F=14652000\n"}}, 20000);
+    EXPECT_TRUE(ask_until_answered(std::chrono::seconds(15)));
+    EXPECT_EQ(back.finish(), no_errors);
+    EXPECT_EQ(radio_return_data.freq, 14652000u);
+    EXPECT_FALSE(handle_was_zero);
+    EXPECT_NE(com_handle, 0);
+    EXPECT_EQ(comm_lost, 0);
+    std::vector<std::string> shown = messages();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), "Radio Link Re-established");
+    shown.pop_back();
+    for (const std::string& m : shown) EXPECT_EQ(m, "Radio Not Responding....");
+    EXPECT_EQ(rec.count(UM_PORT_OPEN_FAILED), 0); // no box for the tries in between
+
+    // The new terminal is the port now: plain requests go on.
+    back.play({{"next request", "F?\n", "F=7000000\n"}});
+    ask("F?\n");
+    EXPECT_EQ(back.finish(), no_errors);
+    EXPECT_EQ(radio_return_data.freq, 7000000u);
+}
+
+TEST_F(SerialLinkComesBack, PathThatStaysMissingKeepsTheLinkAsItIs)
+{
+    peer.close();
+    ASSERT_TRUE(point_link_at(""));
+    // Long enough for more than one try to open the path again.
+    auto t0 = Clock::now();
+    int asked = 0;
+    while (ms_since(t0) < 2500) {
+        auto one = Clock::now();
+        ask("F?\n");
+        EXPECT_GE(ms_since(one), 4 * (32 + 20) + 13 * 32); // each one runs out its sends as before
+        ++asked;
+    }
+    EXPECT_EQ(messages(), std::vector<std::string>(size_t(asked), "Radio Not Responding...."));
+    EXPECT_EQ(com_handle, handle);
+    EXPECT_FALSE(handle_was_zero);
+    EXPECT_EQ(rec.count(UM_PORT_OPEN_FAILED), 0);
+    EXPECT_EQ(comm_lost, 1);
+
+    // Choosing a radio without a port closes the link for good: a terminal
+    // that appears at the path afterwards is not opened.
+    radio_com[SLOT] = 0;
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
+    stop_watching = true;
+    watcher.join();
+    PtyPeer back;
+    ASSERT_TRUE(back.ok());
+    ASSERT_TRUE(point_link_at(back.path()));
+    ask("F?\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ask("F?\n");
+    EXPECT_EQ(com_handle, 0);
+    EXPECT_EQ(back.receive_until_quiet(100), "");
 }

@@ -1,4 +1,4 @@
-#include "ui/widgets/spectrum.h"
+#include "ui/widgets/band_plot.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -286,7 +286,7 @@ SpectrumWindow::SpectrumWindow(const SpectrumChannels& channels, int cx_char, in
     grid->addWidget(plot_, 0, 0);
     grid->addWidget(vscroll_, 0, 1);
     grid->addWidget(hscroll_, 1, 0);
-    // The frame, scroll bars included, takes the design's size.
+    // The frame, scroll bars included, keeps the plot's fixed size.
     setFixedSize(range_.horz_pix, range_.vert_pix);
     grid->activate();
 

@@ -1,4 +1,4 @@
-#include "ui/spectrum_feed.h"
+#include "ui/band_plot_feed.h"
 
 #include "core/messages.h"
 #include "core/state.h"

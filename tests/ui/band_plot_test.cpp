@@ -1,9 +1,9 @@
-#include "ui/widgets/spectrum.h"
+#include "ui/widgets/band_plot.h"
 
 #include "core/messages.h"
 #include "core/state.h"
 #include "ui/qt_app.h"
-#include "ui/spectrum_feed.h"
+#include "ui/band_plot_feed.h"
 
 #include <QLabel>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 // Painting the spectrum: the whole plot with 10000 heard channels (after a
 // file is read or scrolling) and the narrow strip of a signal change.
-#include "ui/widgets/spectrum.h"
+#include "ui/widgets/band_plot.h"
 
 #include <QApplication>
 #include <QImage>

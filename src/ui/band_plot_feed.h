@@ -2,7 +2,7 @@
 // plots, its resolution and background, and the notifications for it.
 #pragma once
 
-#include "ui/widgets/spectrum.h"
+#include "ui/widgets/band_plot.h"
 
 #include <memory>
 

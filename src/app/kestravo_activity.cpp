@@ -85,20 +85,16 @@ Options parse(int argc, char** argv)
 {
     Options o;
     const int64_t now = int64_t(std::time(nullptr));
-    auto value = [&](int& i) -> std::string {
-        if (i + 1 >= argc) throw UsageError{std::string(argv[i]) + " needs a value"};
-        return argv[++i];
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+    for (ArgReader args(argc, argv); args.next();) {
+        const std::string arg = args.word();
         if (arg == "--store")
-            o.store = value(i);
+            o.store = args.value();
         else if (arg == "--since")
-            o.filter.since = parse_time(value(i), now);
+            o.filter.since = parse_time(args.value(), now);
         else if (arg == "--until")
-            o.filter.until = parse_time(value(i), now);
+            o.filter.until = parse_time(args.value(), now);
         else if (arg == "--station")
-            o.filter.station = value(i);
+            o.filter.station = args.value();
         else if (arg.rfind("--", 0) == 0)
             throw UsageError{"unknown option " + arg};
         else if (o.report.empty())

@@ -83,13 +83,7 @@ const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode 
                                "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks.\n";
 
 struct Options {
-    std::string profile;
-    int slot = -1; // 0..7; -1: the profile's last slot
-    std::optional<int> protocol;
-    std::string port;
-    std::optional<int> baud_ndx;
-    std::optional<int> address;
-    std::optional<uint16_t> pace;
+    RadioOptions radio;
     int16_t mode = -1;
     std::string file;
     std::string log;
@@ -111,40 +105,23 @@ double parse_minutes(const std::string& text)
 Options parse(int argc, char** argv)
 {
     Options o;
-    auto value = [&](int& i) -> std::string {
-        if (i + 1 >= argc) throw UsageError{std::string(argv[i]) + " needs a value"};
-        return argv[++i];
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--profile")
-            o.profile = value(i);
-        else if (arg == "--slot")
-            o.slot = parse_slot(value(i));
-        else if (arg == "--protocol")
-            o.protocol = parse_protocol(value(i));
-        else if (arg == "--port")
-            o.port = value(i);
-        else if (arg == "--baud")
-            o.baud_ndx = parse_baud(value(i));
-        else if (arg == "--address")
-            o.address = parse_address(value(i));
-        else if (arg == "--pace")
-            o.pace = parse_pace(value(i));
-        else if (arg == "--mode") {
-            std::string m = value(i);
+    for (ArgReader args(argc, argv); args.next();) {
+        const std::string arg = args.word();
+        if (read_radio_option(args, o.radio)) continue;
+        if (arg == "--mode") {
+            std::string m = args.value();
             if (m != "scan" && m != "search") throw UsageError{"the mode is scan or search, not \"" + m + "\""};
             o.mode = m == "scan" ? MODE_SCAN : MODE_SEARCH;
         } else if (arg == "--log")
-            o.log = value(i);
+            o.log = args.value();
         else if (arg == "--save-every")
-            o.save_minutes = parse_minutes(value(i));
+            o.save_minutes = parse_minutes(args.value());
         else if (arg == "--store")
-            o.store = value(i);
+            o.store = args.value();
         else if (arg == "--no-store")
             o.no_store = true;
         else if (arg == "--station")
-            o.station = value(i);
+            o.station = args.value();
         else if (arg.rfind("--", 0) == 0)
             throw UsageError{"unknown option " + arg};
         else if (o.file.empty())
@@ -155,14 +132,11 @@ Options parse(int argc, char** argv)
     if (o.mode < 0) throw UsageError{"--mode scan or --mode search is needed"};
     if (o.file.empty()) throw UsageError{"no frequency file given"};
     if (o.log.size() >= size_t(FILE_NAME_LEN)) throw UsageError{"the log file name is too long"};
-    if (!o.protocol && (!o.port.empty() || o.baud_ndx || o.address))
-        throw UsageError{"--port, --baud and --address go with --protocol"};
-    if (o.protocol && *o.protocol != PROT_LOCAL && o.port.empty())
-        throw UsageError{std::string("--protocol ") + protocol_name(*o.protocol) + " needs --port"};
+    check_radio_options(o.radio);
     if (o.no_store && !o.store.empty()) throw UsageError{"--store and --no-store exclude each other"};
     std::error_code ec;
-    if (!o.profile.empty() && !std::filesystem::exists(o.profile, ec))
-        throw UsageError{"there is no profile " + o.profile};
+    if (!o.radio.profile.empty() && !std::filesystem::exists(o.radio.profile, ec))
+        throw UsageError{"there is no profile " + o.radio.profile};
     return o;
 }
 
@@ -285,15 +259,8 @@ void say(const std::string& text)
 // named; init_radio then takes both into the link.
 int choose_slot(const Options& o)
 {
-    int slot = o.slot >= 0 ? o.slot : radio_select < RADIO_SLOTS ? int(radio_select) : 0;
-    if (o.pace) radio_pace[slot] = *o.pace;
-    if (o.protocol) {
-        radio_protocol[slot] = uint16_t(*o.protocol);
-        radio_com[slot] = o.port.empty() ? 0 : 1;
-        if (!o.port.empty()) setenv("KESTRAVO_COM1", o.port.c_str(), 1);
-        if (o.baud_ndx) radio_baud[slot] = uint16_t(*o.baud_ndx);
-        if (o.address) radio_txadr[slot] = uint16_t(*o.address);
-    }
+    const int slot = o.radio.slot >= 0 ? o.radio.slot : radio_select < RADIO_SLOTS ? int(radio_select) : 0;
+    apply_radio_options(o.radio, slot);
     return slot;
 }
 
@@ -411,7 +378,7 @@ int watch(const Options& o, const sigset_t& signals, ConsolePort& port, Console&
 
 int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& signals)
 {
-    init_pgm_state(o.profile);
+    init_pgm_state(o.radio.profile);
     int slot = choose_slot(o);
     logging = 1;
     if (!o.log.empty()) std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", o.log.c_str());

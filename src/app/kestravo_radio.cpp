@@ -23,7 +23,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,13 +75,7 @@ const char* const usage_text = "Usage: kestravo-radio [RADIO] ACTION\n"
                                "(or read back something else).\n";
 
 struct Options {
-    std::string profile;
-    int slot = -1; // 0..7; -1: the profile's last slot
-    std::optional<int> protocol;
-    std::string port;
-    std::optional<int> baud_ndx;
-    std::optional<int> address;
-    std::optional<uint16_t> pace;
+    RadioOptions radio;
     std::string action;
     std::vector<std::string> args;
 };
@@ -92,27 +85,10 @@ struct Options {
 Options parse(int argc, char** argv)
 {
     Options o;
-    auto value = [&](int& i) -> std::string {
-        if (i + 1 >= argc) throw UsageError{std::string(argv[i]) + " needs a value"};
-        return argv[++i];
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--profile")
-            o.profile = value(i);
-        else if (arg == "--slot")
-            o.slot = parse_slot(value(i));
-        else if (arg == "--protocol")
-            o.protocol = parse_protocol(value(i));
-        else if (arg == "--port")
-            o.port = value(i);
-        else if (arg == "--baud")
-            o.baud_ndx = parse_baud(value(i));
-        else if (arg == "--address")
-            o.address = parse_address(value(i));
-        else if (arg == "--pace")
-            o.pace = parse_pace(value(i));
-        else if (arg.rfind("--", 0) == 0)
+    for (ArgReader args(argc, argv); args.next();) {
+        const std::string arg = args.word();
+        if (read_radio_option(args, o.radio)) continue;
+        if (arg.rfind("--", 0) == 0)
             throw UsageError{"unknown option " + arg};
         else if (o.action.empty())
             o.action = arg;
@@ -120,12 +96,10 @@ Options parse(int argc, char** argv)
             o.args.push_back(arg);
     }
     if (o.action.empty()) throw UsageError{"no action given"};
-    if (o.protocol && (!o.profile.empty() || o.slot >= 0))
+    const RadioOptions& r = o.radio;
+    if (r.protocol && (!r.profile.empty() || r.slot >= 0))
         throw UsageError{"--protocol names a radio of its own; it does not go with --profile or --slot"};
-    if (!o.protocol && (!o.port.empty() || o.baud_ndx || o.address))
-        throw UsageError{"--port, --baud and --address go with --protocol"};
-    if (o.protocol && *o.protocol != PROT_LOCAL && o.port.empty())
-        throw UsageError{std::string("--protocol ") + protocol_name(*o.protocol) + " needs --port"};
+    check_radio_options(r);
     return o;
 }
 
@@ -211,7 +185,7 @@ public:
 };
 
 // Picks the radio slot the options describe and makes it the selected one.
-void select_radio(const Options& o)
+void select_radio(const RadioOptions& o)
 {
     init_state_values();
     init_radio_slots();
@@ -220,11 +194,6 @@ void select_radio(const Options& o)
         // The initial slot of that protocol gives the other settings.
         slot = 0;
         while (slot < RADIO_SLOTS - 1 && radio_protocol[slot] != *o.protocol) ++slot;
-        radio_protocol[slot] = uint16_t(*o.protocol);
-        radio_com[slot] = o.port.empty() ? 0 : 1;
-        if (!o.port.empty()) setenv("KESTRAVO_COM1", o.port.c_str(), 1);
-        if (o.baud_ndx) radio_baud[slot] = uint16_t(*o.baud_ndx);
-        if (o.address) radio_txadr[slot] = uint16_t(*o.address);
     } else {
         std::error_code ec;
         if (!o.profile.empty() && !std::filesystem::exists(o.profile, ec))
@@ -234,7 +203,7 @@ void select_radio(const Options& o)
         if (init_read() != 0) throw UsageError{"cannot read the profile " + ini_filename};
         slot = o.slot >= 0 ? o.slot : radio_select < RADIO_SLOTS ? int(radio_select) : 0;
     }
-    if (o.pace) radio_pace[slot] = *o.pace;
+    apply_radio_options(o, slot);
     radio_select = uint16_t(slot);
     char_delay = radio_delay[slot];
     link_pace = radio_pace[slot];
@@ -422,7 +391,7 @@ int run_action(const Action& a)
 // closes the port again.
 int run(const Options& o, ToolPort& port)
 {
-    select_radio(o);
+    select_radio(o.radio);
     Action action = prepare_action(o);
     if (start_serial_port_thread() == 0) {
         std::fprintf(stderr, "kestravo-radio: the serial link cannot be started\n");

@@ -2,6 +2,7 @@
 
 #include "core/state.h"
 
+#include <cstdlib>
 #include <iterator>
 
 namespace tool_args {
@@ -57,6 +58,53 @@ uint16_t parse_pace(const std::string& text)
     if (text == "fast") return PACE_FAST;
     if (text == "design") return PACE_DESIGN;
     throw UsageError{"the pace must be fast or design, not \"" + text + "\""};
+}
+
+std::string ArgReader::value()
+{
+    if (at_ + 1 >= argc_) throw UsageError{word() + " needs a value"};
+    return argv_[++at_];
+}
+
+bool read_radio_option(ArgReader& args, RadioOptions& radio)
+{
+    const std::string option = args.word();
+    if (option == "--profile")
+        radio.profile = args.value();
+    else if (option == "--slot")
+        radio.slot = parse_slot(args.value());
+    else if (option == "--protocol")
+        radio.protocol = parse_protocol(args.value());
+    else if (option == "--port")
+        radio.port = args.value();
+    else if (option == "--baud")
+        radio.baud_ndx = parse_baud(args.value());
+    else if (option == "--address")
+        radio.address = parse_address(args.value());
+    else if (option == "--pace")
+        radio.pace = parse_pace(args.value());
+    else
+        return false;
+    return true;
+}
+
+void check_radio_options(const RadioOptions& radio)
+{
+    if (!radio.protocol && (!radio.port.empty() || radio.baud_ndx || radio.address))
+        throw UsageError{"--port, --baud and --address go with --protocol"};
+    if (radio.protocol && *radio.protocol != PROT_LOCAL && radio.port.empty())
+        throw UsageError{std::string("--protocol ") + protocol_name(*radio.protocol) + " needs --port"};
+}
+
+void apply_radio_options(const RadioOptions& radio, int slot)
+{
+    if (radio.pace) radio_pace[slot] = *radio.pace;
+    if (!radio.protocol) return;
+    radio_protocol[slot] = uint16_t(*radio.protocol);
+    radio_com[slot] = radio.port.empty() ? 0 : 1;
+    if (!radio.port.empty()) setenv("KESTRAVO_COM1", radio.port.c_str(), 1);
+    if (radio.baud_ndx) radio_baud[slot] = uint16_t(*radio.baud_ndx);
+    if (radio.address) radio_txadr[slot] = uint16_t(*radio.address);
 }
 
 } // namespace tool_args

@@ -1,8 +1,9 @@
-// Reading the command lines of the radio tools: the words and numbers that
-// kestravo-radio and kestravo-logger take alike, with one usage error.
+// Reading the command lines of the tools: the words, numbers and radio
+// options they take alike, with one usage error.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tool_args {
@@ -20,5 +21,42 @@ int parse_address(const std::string& text);
 int parse_slot(const std::string& text);
 // "fast" or "design": PACE_FAST or PACE_DESIGN.
 uint16_t parse_pace(const std::string& text);
+
+// Reads a command line word by word; an option's value is the word after it.
+class ArgReader {
+public:
+    ArgReader(int argc, char** argv) : argc_(argc), argv_(argv) {}
+    // Moves to the next word; false when there is none.
+    bool next() { return ++at_ < argc_; }
+    std::string word() const { return argv_[at_]; }
+    // The word after the current option, which it takes.
+    std::string value();
+
+private:
+    int argc_;
+    char** argv_;
+    int at_ = 0;
+};
+
+// The radio a tool works with: a slot of the profile, or a radio the
+// command line describes, and the link's pace.
+struct RadioOptions {
+    std::string profile;
+    int slot = -1; // 0..7; -1: the profile's last slot
+    std::optional<int> protocol;
+    std::string port;
+    std::optional<int> baud_ndx;
+    std::optional<int> address;
+    std::optional<uint16_t> pace;
+};
+
+// Takes the current word of `args` (and its value) when it is one of the
+// radio's options; false otherwise.
+bool read_radio_option(ArgReader& args, RadioOptions& radio);
+// A port, baud rate or address goes with a protocol, and a protocol with a
+// port unless it is the simulated radio.
+void check_radio_options(const RadioOptions& radio);
+// Puts the command line's radio and pace into `slot`'s settings.
+void apply_radio_options(const RadioOptions& radio, int slot);
 
 } // namespace tool_args

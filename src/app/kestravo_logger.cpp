@@ -413,11 +413,9 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(usage_text, stdout);
-            return 0;
-        }
+    if (help_asked(argc, argv)) {
+        std::fputs(usage_text, stdout);
+        return 0;
     }
     Options options;
     try {

@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -411,11 +410,9 @@ int run(const Options& o, ToolPort& port)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(usage_text, stdout);
-            return 0;
-        }
+    if (help_asked(argc, argv)) {
+        std::fputs(usage_text, stdout);
+        return 0;
     }
     ToolPort port;
     set_window_port(&port);

@@ -3,6 +3,7 @@
 #include "core/state.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 namespace tool_args {
@@ -58,6 +59,13 @@ uint16_t parse_pace(const std::string& text)
     if (text == "fast") return PACE_FAST;
     if (text == "design") return PACE_DESIGN;
     throw UsageError{"the pace must be fast or design, not \"" + text + "\""};
+}
+
+bool help_asked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
 }
 
 std::string ArgReader::value()

@@ -22,6 +22,9 @@ int parse_slot(const std::string& text);
 // "fast" or "design": PACE_FAST or PACE_DESIGN.
 uint16_t parse_pace(const std::string& text);
 
+// True when the command line asks for the usage text (--help or -h).
+bool help_asked(int argc, char** argv);
+
 // Reads a command line word by word; an option's value is the word after it.
 class ArgReader {
 public:

@@ -36,8 +36,10 @@ std::string trimmed_mode(int32_t mode)
     return text;
 }
 
-// Start, frequency and channel of the record last handed to the store: a
-// record whose line could not be written stays open and may come again.
+// Start, frequency and channel of the open record last handed to the store:
+// a record whose line could not be written stays open and may come again.
+// Once its line is written the mark is cleared, since the next record may
+// start in the same second on the same channel.
 struct stored_mark {
     long start = -1;
     uint32_t frequency = 0;
@@ -113,4 +115,6 @@ void logout()
     std::fputs(line.c_str(), log);
     std::fclose(log);
     log_data.frequency = 0;
+    std::lock_guard lock(stored_mutex);
+    last_stored = {};
 }

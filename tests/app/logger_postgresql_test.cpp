@@ -102,8 +102,8 @@ TEST_F(LoggersIntoPostgresql, ServerRestartLosesAndDoublesNoRow)
         ++per_station[r.station];
         EXPECT_EQ(r.channel, 1);
     }
-    EXPECT_EQ(per_station["north"], lines(north));
-    EXPECT_EQ(per_station["south"], lines(south));
+    for (Station* s : {&north, &south})
+        EXPECT_EQ(per_station[s->name], lines(*s)) << read_whole_file(log_path(*s)) << read_whole_file(out_path(*s));
     EXPECT_EQ(server.sql("SELECT count(DISTINCT row_key) FROM activity"), std::to_string(rows.size()) + "\n");
 }
 

@@ -238,4 +238,31 @@ TEST_F(Writer, ActivityLogHandsOneRowPerLoggedSignal)
     radio_select = 0;
 }
 
+// A signal that ends and comes back within the same second opens a second
+// record with the same start, frequency and channel: it is a row of its own.
+TEST_F(Writer, RecordsStartingInTheSameSecondAreRowsOfTheirOwn)
+{
+    TempDir dir;
+    auto w = make();
+    std::string error;
+    ASSERT_TRUE(w->start(error));
+    set_activity_writer(w.get());
+    std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", dir.path("kestravo.log").c_str());
+    logging = 1;
+    const long start = std::time(nullptr) - 1;
+    for (int i = 0; i < 2; ++i) {
+        log_data.channel = 1;
+        log_data.frequency = 14652000;
+        log_data.start = uint32_t(start);
+        log_data.mode = MODE_SCAN;
+        logout();
+    }
+    logging = 0;
+    w->stop(1000);
+    set_activity_writer(nullptr);
+
+    std::lock_guard lock(state->m);
+    EXPECT_EQ(state->rows.size(), 2u);
+}
+
 } // namespace

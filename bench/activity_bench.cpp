@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The activity store: rows per second into SQLite and into PostgreSQL in
 // batches, and SCAN's channel rate on the LOCAL radio with every channel a
 // short signal, with the store attached beside without it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Database Sort of 10000 used channels (target under 300 ms).
 #include "files/chansort.h"
 

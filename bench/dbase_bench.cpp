@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Service database: loading a 1,000,000-record file (target under 1.5 s) and
 // one look-up in it (target under 5 ms).
 #include "files/dbase_table.h"

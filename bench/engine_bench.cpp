@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Engine speed with the LOCAL radio: SCAN channels and SEARCH steps per
 // second at scan_speed 0, and the processor time of listening to a held
 // signal.

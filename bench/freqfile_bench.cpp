@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and saving a frequency file of all 10000 channels (target: under
 // 30 ms each).
 #include "files/freqfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial link's own cost, against a pseudo-terminal radio that answers
 // every command at once.
 //

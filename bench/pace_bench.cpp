@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link's pace against a radio paced like a real cable: the simulated
 // radio (kestravo-radiosim --wire-pace) holds every byte for its time on a
 // 9600-baud wire, 10 bits a byte. Each figure is printed beside the limit

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every source below src/ includes only its own layer and the
 # layers below it, and that only a layer allowed "Qt" includes a Qt header. Static
 # libraries alone do not fail on an include that reaches upward, so the test

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation into a prefix (cmake --install) and the Debian package
 # (cpack -G DEB). Included at the end of the top CMakeLists.txt, after every
 # program target exists.

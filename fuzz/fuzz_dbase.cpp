@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The service-database reader over any bytes: the header and descriptor
 // walk, the record walk and the look-ups, with descriptions kept in memory
 // and read back from the file.

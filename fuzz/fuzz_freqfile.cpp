@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a frequency file. The reader must give a result code without
 // crashing, hanging or writing outside the tables; the writer must copy any
 // old file; and whatever the reader stored must save and read back the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes from the line, fed to the ICOM packet reader the way the serial
 // thread feeds it: the reader never reads outside the packet and reports
 // only modes and levels of the program's scales.

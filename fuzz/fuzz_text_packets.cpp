@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes from the line, fed to the Kenwood, AR8000 and AR2500 packet
 // readers the way the serial thread feeds them, or to the AR3000 answer
 // decoder whole: nothing is read outside the packet, and what a reply

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window while SCAN runs on the LOCAL radio at full speed over
 // 10000 valid channels, offscreen. Reports the window thread's delay in
 // handling a probe event while SCAN runs (p99 and worst, ms), how long the

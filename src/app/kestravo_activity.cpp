@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestravo-activity: what the activity store holds, read back: the busiest
 // channels, hits per hour of the day, the hits of one frequency, or every
 // row as CSV. Reads an SQLite file or a PostgreSQL database and changes

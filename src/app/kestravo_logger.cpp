@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestravo-logger: SCAN or SEARCH without a window, for a receiver left
 // logging for days. The same engines, profile settings and activity log as
 // the program; the message line goes to standard error, one time-stamped

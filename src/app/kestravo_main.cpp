@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program: the Qt main window over the Kestravo core.
 #include "ui/application.h"
 

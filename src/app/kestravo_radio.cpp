@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestravo-radio: one radio operation from the command line, for checking a
 // radio connection and for scripts. It drives the radio through the same
 // operations and serial link as the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the command lines of the tools: the words, numbers and radio
 // options they take alike, with one usage error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frequency text, modulation names and the description store.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window notification numbers, command ids and control ids: the one place
 // where posters below the window layer and the window agree on them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings profile: the key table `globalv` and its reader and writer.
 #pragma once
 

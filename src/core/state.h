@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared state of Kestravo: the channel tables, the bank tables, the eight
 // radio slots, the VFO and engine variables and the text tables.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window port: the only way code below the window layer reaches the
 // windows. Worker threads post; the window thread may also send. The Qt main
 // window implements it by queueing events into its own loop; tests implement

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listening step shared by SCAN and SEARCH: it stays on a channel or
 // frequency while a signal is present, counting, timing and stamping the
 // squelch break in the channel tables.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mode threads, one running at a time, chosen by scan_mode_ndx.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SCAN mode: steps through the valid channels of the computer's tables or the
 // radio's memory, with or without scan banks, listens on each for the dwell
 // time and visits the priority channel at its interval.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan engine: SCAN mode, the listening step it shares with SEARCH, and
 // the dwell and priority timers. Everything here runs in the mode thread.
 #pragma once

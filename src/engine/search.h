@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search engine: SEARCH mode steps the VFO through the radio's range or
 // through the search banks and records every frequency where it hears a
 // signal. Everything here runs in the mode thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LOAD ALL, SET ALL and MANUAL. In both transfers table entry n mirrors radio
 // memory channel n, from radio_memory_min to radio_memory_max.
 #include "engine/transfer.h"

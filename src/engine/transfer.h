@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LOAD ALL, SET ALL and MANUAL: the mode threads that copy the radio's memory
 // into the channel tables and back, and the one that follows the radio while
 // the user tunes it.

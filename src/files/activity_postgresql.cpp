@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The activity store in a PostgreSQL database, through libpq: several
 // loggers at several stations write into one table at once.
 #include "files/activity_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The activity store in an SQLite file (write-ahead log, so readers never
 // wait for the writer).
 #include "files/activity_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/activity_store.h"
 
 #include "os/state_dir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The activity store: one row for every squelch break that the activity log
 // records, kept beside the text log in an SQLite file on this machine or in
 // a PostgreSQL database that several stations share.

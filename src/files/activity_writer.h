@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer between the activity log and the activity store: the signal
 // check hands it rows through a bounded queue and never waits for the
 // store; its own thread commits them in batches and retries while the store

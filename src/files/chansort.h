@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Database Sort: the computer-memory channels with a frequency first, in
 // ascending order of frequency, the empty channels after them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The service database: descriptions looked up by frequency. One thread owns
 // the database file and answers the channel numbers written to dbase_queue
 // (core/state.h), in the order they came, until it is asked to close.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A service database file read into memory: the frequency of every record
 // and, while memory allows, its description. Only the parts of the dBASE
 // layout the look-up needs are read; every size the file states is checked

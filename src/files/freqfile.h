@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frequency file: keyword text holding channels, banks and settings.
 //
 // Line forms (words separated by blanks; characters below 0x20 read as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyword lines of the frequency file: options set at once, commands and
 // control messages posted to the main window, handled after the read.
 #include "core/freqtext.h"

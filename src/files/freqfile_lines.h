@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lines of the frequency file as the reader and the writer both see them:
 // blank-separated words, characters below 0x20 counting as blanks, and the
 // number conversions the record and keyword lines use.

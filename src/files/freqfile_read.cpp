@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frequency file reader: record lines into the tables, keyword lines
 // through freqfile_keywords, CHAIN to other files up to CHAIN_MAX deep.
 #include "core/freqtext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frequency file writer: the old file's layout kept, its record lines
 // replaced by the current data, then the records it lacked appended.
 #include "core/freqtext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file replacement that never leaves a half-written target: the text
 // goes to a temporary file in the target's own directory, is flushed to disk,
 // and is renamed over the target only when every byte was written; the

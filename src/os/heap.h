@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed-block text heap: 10000 blocks of 80 bytes taken and given back
 // one at a time. A full heap refuses; it never grows.
 #pragma once

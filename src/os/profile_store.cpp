@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "os/profile_store.h"
 
 #include "os/atomic_file.h"

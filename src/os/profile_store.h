@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyed profile store: values under (application, key), each either a
 // text or raw bytes. Keys are exact: a trailing blank is part of the key.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A FIFO queue between threads with a blocking read.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A FIFO of request values that its one reader opens and closes. Writers may
 // hold on to it at any time: a write to a closed queue is refused, so no
 // request ever reaches a reader that has gone, nor the next one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Event semaphores: posted or reset, with a post count, waited on with an
 // optional time-out. A posted semaphore stays posted until reset, so every
 // waiter passes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial device: a port opened for exclusive use in raw mode with the
 // radio's line settings, its modem lines and its transmit queue.
 //

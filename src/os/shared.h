@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared<T>: a global that several threads read and write without a lock.
 //
 // The program's tables and state variables are plain globals written by one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps its run-time files (the activity log, the start-up
 // marker): $XDG_STATE_HOME/kestravo, or ~/.local/state/kestravo. Never the
 // folder the program was started from.

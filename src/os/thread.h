@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Threads, sleep and yield. A started thread runs at once; its id (non-zero)
 // can be waited for once. Threads nobody waits for end with the process.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timers that post an event semaphore: one-shot or periodic, identified by a
 // non-zero handle and stopped by it. One service thread runs them all.
 #pragma once

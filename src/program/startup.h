@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, radio selection, the mode-thread rules and shutdown.
 #pragma once
 

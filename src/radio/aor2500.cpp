@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AOR AR2500 driver.
 #include "radio/aor2500.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AOR AR2500 driver (protocol AOR2500). Commands are short ASCII words after
 // a blank (the radio's signal to send) and end with carriage return and line
 // feed; tuning carries a 4-byte frequency record, and the memory is read 32

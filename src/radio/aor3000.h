@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AOR AR3000 driver (protocol AOR3000). Commands are short ASCII strings
 // ended by a carriage return (T0146.52000W tunes 146.52 MHz in wide FM); the
 // radio answers with lines and ends every answer with its prompt ">".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AOR AR8000 driver.
 #include "radio/aor8000.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AOR AR8000 driver (protocol AOR8000); the AR2500 driver borrows its level
 // query and its memory write. Commands are two-letter names with parameters,
 // separated by blanks and ended by blank, carriage return and line feed

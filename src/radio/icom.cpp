@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ICOM CI-V and OptoScan driver.
 #include "radio/icom.h"
 

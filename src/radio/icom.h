@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ICOM CI-V driver (protocol ICOM) and the OptoScan routines (protocol
 // OPTOSCAN, which shares the ICOM frames, VFO routines and packet reader).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kenwood driver (protocol KENWOOD). Every command and every reply is a
 // two-letter name, fixed-width decimal parameters and ";": FA00146520000;
 // tunes VFO A to 146.52 MHz, SM; asks for the S-meter and SM0015; answers.

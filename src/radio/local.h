@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LOCAL driver: a simulated radio (memory channels and a VFO kept in this
 // program) for running every mode with no radio attached.
 #pragma once

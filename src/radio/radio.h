@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generic radio operations: the only way the program talks to a radio.
 // Each looks up the selected radio's protocol and calls that driver.
 #pragma once

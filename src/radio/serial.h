@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial link: one thread serves queued requests (open the port, send a
 // command and collect its reply, listen); callers block in serial_req. A
 // reader thread moves the port's bytes into a ring every 32 ms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the program: start-up, the main window's message loop, shutdown.
 #pragma once
 

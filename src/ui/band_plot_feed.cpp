@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/band_plot_feed.h"
 
 #include "core/messages.h"

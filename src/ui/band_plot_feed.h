@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ties the spectrum window to the shared channel tables: the channels it
 // plots, its resolution and background, and the notifications for it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every control and menu item of the main window is named after its id, so
 // the window, tests and the help find it by number.
 #pragma once

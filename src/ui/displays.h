@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status displays of the panel, drawn from the shared state: the VFO
 // frequency, the step, the channel and the signal bar.
 #pragma once

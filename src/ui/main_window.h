@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window (ClientWndProc): the frame with its menu and accelerators,
 // the control panel as its client area, and one dispatch for menu commands,
 // accelerators, the panel's control notifications and the commands and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands: modes and bulk transfers, the file, database
 // and clear commands, and the close sequence. Every command that changes
 // data a mode thread uses holds the engine while it does, on every path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's controls: the digits of the three displays and their repeat
 // while a button is held, the VFO and channel arrows, the view scroll bars,
 // Memory to VFO and VFO to memory, the check boxes, lists and buttons, the

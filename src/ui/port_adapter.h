@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window port of the Qt program: every message from below the window
 // layer is queued as an event into the window thread's loop and handed, in
 // the order it was posted, to one handler. Sends from the window thread are

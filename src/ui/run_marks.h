@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Marks for measuring the running program from outside. When the variable
 // KESTRAVO_MARKS names a file, the program appends lines to it:
 //   paint NS   once, when the main window has been painted the first time

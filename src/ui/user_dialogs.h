@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes and file dialogs of the main window go through this one
 // interface, so tests can answer them in place of a person.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the windows show, written now and then to a file for a program that
 // drives Kestravo from outside (its end-to-end tests) and cannot read the
 // screen: every visible window, and in it every control with its text,

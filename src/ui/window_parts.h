@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum window, the settings notebook, help and the About box, put
 // into the main window: the spectrum along the bottom of the panel, the
 // Parms, Help and Product information commands, F1, and the notifications

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestravo-activity run as a program over a store of known rows.
 #include "files/activity_store.h"
 #include "support/radiosim.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestravo-logger run as a program against the simulated ICOM and Kenwood
 // radios with a signal plan: what it logs, stores, saves and says.
 #include "core/state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestravo-radio, run as a program: its output and exit codes.
 #include "core/profile.h"
 #include "core/state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two loggers at two stations writing into one PostgreSQL database while the
 // server is stopped and started again: every logged signal is one row.
 #include "files/activity_store.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program as a user meets it: a virtual X server, the real kestravo on
 it, the simulated radio on a pseudo-terminal, and X input from xdotool.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One working session with Kestravo, as a user has it, against the
 simulated radio of one protocol:
 

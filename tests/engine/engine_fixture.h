@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up of the engine tests: initial state, empty tables and banks,
 // the LOCAL radio of slot 7 without a port (signals come from signal_sim),
 // and a recorder in place of the windows.

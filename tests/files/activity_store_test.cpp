@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The activity store in SQLite and in a throwaway PostgreSQL server: the
 // same rows in and out, keys stored once, and the stores that cannot be used.
 #include "files/activity_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer between the activity log and a store: batches, retries while
 // the store is down, reports once, counts what the full queue dropped; and
 // the activity log hands it one row per logged signal.

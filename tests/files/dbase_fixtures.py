@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes service-database fixtures with python3-dbf, a dBASE writer that owes
 nothing to Kestravo, into the directory named by the first argument."""
 import os

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/dbase_table.h"
 
 #include "support/dbf_bytes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The example frequency files that come with the program read cleanly and
 // hold what their comments promise.
 #include "files/freqfile_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Empty tables, a recording window port and a fresh working directory for
 // the frequency file tests.
 #pragma once

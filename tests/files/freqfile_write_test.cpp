@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/freqfile_fixture.h"
 #include "support/full_tables.h"
 

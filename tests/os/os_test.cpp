@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "os/heap.h"
 #include "os/queue.h"
 #include "os/sem.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a built tree, installs it with dpkg into a
 # scratch root, and checks what it put there: every program answers --help
 # without a display, and the desktop entry, AppStream metadata, icon and

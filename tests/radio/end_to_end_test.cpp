@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each protocol end to end: kestravo-radio run as a program against
 // kestravo-radiosim playing that radio. Tunes and reads back, reads the
 // signal level where the radio reports one, stores, reads and clears a

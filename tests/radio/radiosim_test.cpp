@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated radio (tools/kestravo-radiosim), played against byte by
 // byte from the program's side of its pseudo-terminal, and against rigctl.
 #include "support/end_to_end.h"

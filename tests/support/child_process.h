@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A command-line tool of the build run as a child process with its own
 // environment, for tests that signal it and wait for it to end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dBASE III bytes made by hand, for tests that need a file broken in one
 // exact place and for benchmarks that need a large one. Files that must show
 // that real dBASE files load are made by independent writers instead.

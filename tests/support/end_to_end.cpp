@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/end_to_end.h"
 
 #include "core/profile.h"

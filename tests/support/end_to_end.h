@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestravo-radio run as a program against the simulated radio
 // (kestravo-radiosim), and hamlib's rigctl against the simulator.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modem lines and transmit queue that a test sets in place of the port's.
 //
 // The first call of fake_lines() installs an opener that wraps every port

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every channel and bank filled with varied data, for round trips of the
 // frequency file and its benchmark. Needs svc_heap_create() first; leaves
 // every 50th channel empty and 1000 channels without a description.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds bytes to a packet reader the way the serial thread does: each byte
 // appended to hexpacket, the reader called, the packet emptied after every
 // complete reply (and when it grows too long).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A throwaway PostgreSQL server for a test: a cluster made with initdb in a
 // fresh folder, reached only through a Unix socket in that folder, removed
 // at the end. As root the server runs as the user "nobody" (PostgreSQL

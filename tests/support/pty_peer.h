@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A radio played by a test on a pseudo-terminal.
 //
 // The program opens path() as its serial port; the test plays the radio on

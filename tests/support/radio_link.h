@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixture for tests that reach a radio through the real serial link.
 //
 // SetUp starts the serial port thread (once per process), installs a

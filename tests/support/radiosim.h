@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the simulated radio (kestravo-radiosim) for a test, and talks to a
 // serial device from the program's side.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window port for tests: records every message and can answer the way the
 // window would (post signal_dply_complete after UM_SHOW_SIGNAL).
 #pragma once

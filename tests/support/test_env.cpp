@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Points KESTRAVO_BUILD_DIR and KESTRAVO_SOURCE_DIR at this build unless the
 // environment already names them, so tests find the tools and fixtures.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's displays and controls worked through real input: mouse presses,
 // wheel turns and key strokes on the widgets of a running window.
 #include "core/freqtext.h"

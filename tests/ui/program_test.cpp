@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program, started as users start it, headless.
 #include "support/temp_dir.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one QApplication of the window tests, for tests of single widgets.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up of the window tests: one QApplication, a person's answers
 // given by a script, and the engine on the LOCAL radio of slot 7 without a
 // port, under a real main window laid out at 8 x 16 pixels per font unit.

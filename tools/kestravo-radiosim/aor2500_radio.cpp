@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated AOR AR2500: each command is a blank (the signal to send), a
 // two-letter word and its parameters, ended by a line feed. It answers every
 // command with a line: "Y" done, "N" refused, "?" not understood, a level,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated AOR AR3000: short commands ended by a carriage return (or a
 // line feed), every answer ended by a line end and the prompt ">".
 //

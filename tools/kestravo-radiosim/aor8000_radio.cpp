@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated AOR AR8000: lines of blank-separated commands ended by
 // carriage return and/or line feed. Setting commands are acknowledged with
 // an empty line, queries answered with a line of fields (VA0146520000

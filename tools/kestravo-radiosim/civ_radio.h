@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated CI-V receiver: an ICOM receiver or an OptoScan, as it
 // answers frames on its bus. No I/O here: bytes in, bytes out.
 #pragma once

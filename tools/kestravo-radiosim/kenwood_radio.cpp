@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated Kenwood receiver: IC-10 style commands, each a two-letter
 // name, its parameters and ";". Setting commands are not answered; queries
 // are answered in the command's own form, and anything it does not take

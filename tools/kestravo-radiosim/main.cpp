@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestravo-radiosim: a simulated receiver (ICOM, OptoScan, Kenwood, AOR
 // AR8000, AR2500 or AR3000) on a pseudo-terminal, for trying the program and
 // for its tests without a radio.

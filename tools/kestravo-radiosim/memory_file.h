@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloading the simulated radio's memory from a frequency file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated receiver as the serial line sees it: bytes in, bytes out.
 // Each protocol's radio implements it; main.cpp runs whichever the options
 // name on the pseudo-terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated receivers with ASCII command sets: Kenwood, AOR AR8000,
 // AR2500 and AR3000. Each takes commands ended by its terminator and answers
 // as that receiver does; the faults of the options (--drop, --ng, --silent)

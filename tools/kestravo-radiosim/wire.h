@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial line in time. Without pacing every byte crosses at once. With
 // a byte time each byte takes that long on the wire in either direction, as
 // on a real cable at the terminal's baud rate; with an answer delay the

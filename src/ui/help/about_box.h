@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: the program's name, version and licence. At start it
 // stays up as a notice beside the main window until its button is pressed;
 // Product information shows it modally.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help for the program: the help library (the panels built into the
 // program), the help window, F1 on a control through the help tables, and
 // the Help menu's commands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which help panel belongs to which window and control: the help table
 // (one entry per window, each naming its subtable of control ids and its
 // extended-help panel) and the keys panel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window "Kestravo HELP": a panel of the help library at a time,
 // with links between panels, back and forward through the panels read, the
 // index and the keys.

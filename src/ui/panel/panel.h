@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control panel: the client area of the main window, built once from the
 // tables of panel_table.h. Places are computed from the font metrics with the
 // origin at the bottom left; the panel keeps its size when the window grows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control panel as data: every control with its id, kind, text, place and
 // size in font units, font, colours and z-order, in the order it is made,
 // and the hint of every control that has one.

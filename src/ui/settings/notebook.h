@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings notebook "Kestravo Options": a page of common parameters and
 // eight radio pages that share one page widget. It edits a working copy of
 // the radio slots and the serial device names; only OK writes them back.

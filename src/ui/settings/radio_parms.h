@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The working copy of the eight radio slots that the settings notebook
 // edits: filled from the per-radio tables when it opens, written back only
 // by OK.

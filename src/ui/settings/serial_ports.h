@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial devices a radio slot can use: the ports present on this
 // machine and whether the user may open them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three table views of the panel: one memory channel (first_dply), one
 // scan bank (scan_dply) and one search bank (search_dply), filled from the
 // tables, and stored back into them.

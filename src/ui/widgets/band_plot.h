@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum window: one vertical line per memory channel at its frequency,
 // as tall as the signal last heard there, and a red line at the tuned
 // frequency while a signal is present. A horizontal scroll bar moves the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A row of digit cells: each cell shows a digit, a blank or a decimal point,
 // drawn with the program's digit images at the cell's own size.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The twelve images of the digit displays, drawn by the program: the digits
 // 0 to 9 as seven-segment figures in white on black, a blank cell and a
 // decimal point (a small light-grey block at the bottom).

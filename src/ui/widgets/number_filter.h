@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The filters of the panel's number fields. `number_proc` lets only digits
 // into a field, `dec_number_proc` digits and one decimal point. Whatever
 // reaches the field passes the same filter: typed keys and pasted or dropped

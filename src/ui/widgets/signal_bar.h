@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signal bar: twelve small buttons, one per level, coloured from the
 // bottom: green up to the threshold, red for the signal above it, dark grey
 // for the rest. A press on a button emits its level.

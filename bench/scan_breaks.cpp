@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan_breaks.h"
 
+#include "core/freqtext.h"
 #include "core/messages.h"
 #include "core/state.h"
 #include "engine/modes.h"

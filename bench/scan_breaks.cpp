@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-ScanBreaks::ScanBreaks(const std::string& log_path)
+void local_radio()
 {
     static bool started = [] {
         svc_heap_create();
@@ -27,15 +27,26 @@ ScanBreaks::ScanBreaks(const std::string& log_path)
     maxmemory = CHANNEL_COUNT;
     memory_select = 1;
     scan_speed = 0;
+    signal_sim = 0;
     priority_interval = 60000;
+    scan_suspend.post();
+    start_radio();
+}
+
+void fill_valid_channels()
+{
     for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
         frequency[ch] = 10000000u + uint32_t(ch) * 1250u;
         c_flags[ch] = CF_VALID;
     }
+}
+
+ScanBreaks::ScanBreaks(const std::string& log_path)
+{
+    local_radio();
+    fill_valid_channels();
     std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", log_path.c_str());
     logging = 1;
-    scan_suspend.post();
-    start_radio();
     set_window_port(this);
 }
 

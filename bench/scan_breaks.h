@@ -9,6 +9,12 @@
 #include <atomic>
 #include <string>
 
+// The LOCAL radio of slot 6 without a port, empty tables, the engine free
+// to run.
+void local_radio();
+// Every channel valid, 12.5 kHz apart from 100 MHz.
+void fill_valid_channels();
+
 class ScanBreaks : public WindowPort {
 public:
     // Every channel valid, logging to `log_path`, the radio started.

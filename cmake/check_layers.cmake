@@ -43,7 +43,7 @@ function(layer_dir layer out)
   endif()
 endfunction()
 
-# The layer an include path ("ui/widgets/band_plot.h") belongs to, or empty
+# The layer an include path ("ui/widgets/spectrum.h") belongs to, or empty
 # for a path that names no folder under src/.
 function(included_layer path out)
   set(best "")

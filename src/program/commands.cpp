@@ -59,6 +59,17 @@ void set_flag(int channel, uint8_t bit, bool on)
     c_flags[channel] = uint8_t(on ? c_flags[channel] | bit : c_flags[channel] & ~bit);
 }
 
+// The bank a bank view shows.
+bool enter_bank(Shared<int32_t>& shown, int32_t bank)
+{
+    if (bank < 0 || bank > BANK_COUNT - 1) {
+        out_of_range();
+        return false;
+    }
+    shown = bank;
+    return true;
+}
+
 // The channel memory_channel now holds: into the VFO, and the view follows.
 void tune_memory_channel()
 {
@@ -285,22 +296,12 @@ bool enter_step(uint32_t step)
 
 bool enter_scan_bank(int32_t bank)
 {
-    if (bank < 0 || bank > BANK_COUNT - 1) {
-        out_of_range();
-        return false;
-    }
-    scan_dply = bank;
-    return true;
+    return enter_bank(scan_dply, bank);
 }
 
 bool enter_search_bank(int32_t bank)
 {
-    if (bank < 0 || bank > BANK_COUNT - 1) {
-        out_of_range();
-        return false;
-    }
-    search_dply = bank;
-    return true;
+    return enter_bank(search_dply, bank);
 }
 
 // ---- options ----

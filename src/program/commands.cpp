@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -384,8 +383,6 @@ void clear_command(int cmd)
 
 namespace {
 
-std::mutex posted_mutex;
-
 void run_command(int cmd, long mp2)
 {
     switch (cmd) {
@@ -429,7 +426,7 @@ void run_command(int cmd, long mp2)
 
 void CommandPort::post_command(int cmd, long mp2)
 {
-    std::lock_guard lock(posted_mutex);
+    std::lock_guard lock(mutex_);
     posted_.emplace_back(cmd, mp2);
 }
 
@@ -443,7 +440,7 @@ void CommandPort::run_posted()
     for (;;) {
         std::pair<int, long> next;
         {
-            std::lock_guard lock(posted_mutex);
+            std::lock_guard lock(mutex_);
             if (posted_.empty()) return;
             next = posted_.front();
             posted_.pop_front();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 // ---- the engine hold ----
@@ -106,5 +107,6 @@ public:
     void run_posted();
 
 private:
+    std::mutex mutex_; // a transfer's end is posted from its mode thread
     std::deque<std::pair<int, long>> posted_;
 };

@@ -107,6 +107,6 @@ public:
     void run_posted();
 
 private:
-    std::mutex mutex_; // a transfer's end is posted from its mode thread
+    std::mutex mutex_; // commands may be posted from a mode thread
     std::deque<std::pair<int, long>> posted_;
 };

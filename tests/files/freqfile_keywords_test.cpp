@@ -59,7 +59,7 @@ const KeywordCase keyword_cases[] = {
     {"DBNAME other.dbf", READ_OK, {dbname_cmd}},
     {"DBNAME", READ_MISSING, {}},
     {"F 0146.52", READ_OK, {"cmd 411 14652000"}},
-    {"F 0146.5200099", READ_OK, {"cmd 411 14652000"}},,
+    {"F 0146.5200099", READ_OK, {"cmd 411 14652000"}},
     {"F", READ_RANGE, {}},
     {"F 146,52", READ_RANGE, {}},
     {"HALT", READ_OK, {"cmd 100 0"}},

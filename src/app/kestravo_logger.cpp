@@ -17,6 +17,7 @@
 #include "files/freqfile.h"
 #include "os/profile_store.h"
 #include "os/thread.h"
+#include "program/commands.h"
 #include "program/session.h"
 #include "program/startup.h"
 #include "radio/radio.h"
@@ -204,8 +205,9 @@ private:
 
 // The window port of the logger: message lines and boxes become lines on
 // standard error; the signal meter counts as drawn at once; what would send
-// the program back to MANUAL ends the logger.
-class ConsolePort final : public WindowPort {
+// the program back to MANUAL ends the logger; the frequency file's commands
+// wait until the radio is up.
+class ConsolePort final : public CommandPort {
 public:
     explicit ConsolePort(Console& console) : console_(console) {}
 
@@ -239,17 +241,6 @@ public:
     {
         if (msg == UM_SERIAL_QUEUE_FAILED) end(EXIT_PORT, "The serial link cannot be started");
         post(to, msg, mp1, mp2, {});
-    }
-
-    void send_command(int cmd, long) override
-    {
-        // The logger runs on the computer's channels, as the memory-source
-        // command of the window sets them.
-        if (cmd == CMD_MEMORY_SOURCE) {
-            memory_select = 1;
-            minmemory = 0;
-            maxmemory = CHANNEL_COUNT;
-        }
     }
 
     void message_box(const std::string& text, const std::string& title, MessageBoxStyle) override
@@ -419,7 +410,7 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
     logging = 1;
     if (!o.log.empty()) std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", o.log.c_str());
     if (readfile(o.file.c_str()) != READ_OK) return EXIT_FILE;
-    port.send_command(CMD_MEMORY_SOURCE, 0);
+    set_memory_select(1); // the logger runs on the computer's channels
     if (!something_to_do(o.mode)) {
         port.end(EXIT_NOTHING, o.mode == MODE_SCAN ? "No valid channels or banks!" : "No valid search banks!");
         return EXIT_NOTHING;
@@ -439,6 +430,7 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
 
     int rc = session.radio_up(slot) ? int(port.end_code) : EXIT_PORT;
     if (rc < 0) {
+        port.run_posted(); // the file's commands, as the window runs them after a read
         start_mode_thread(o.mode);
         say(std::string(o.mode == MODE_SCAN ? "Scanning " : "Searching ") + o.file + ", logging to " + logfiledlg.name +
             (writer ? ", storing in " + writer->store_name() : ""));

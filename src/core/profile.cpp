@@ -99,6 +99,8 @@ void build_globalv()
     entries.add("FILENAME", filedlg.name, FILE_NAME_LEN);
     entries.add("LOGFILE", logfiledlg.name, FILE_NAME_LEN);
     entries.add("SPECBKGD", &spectrum_bkgnd);
+    entries.add("SPECWIDE", &spectrum_width);
+    entries.add("SPECMID", &spectrum_middle);
     entries.add("DBSYNC", &db_track_on);
     entries.add("LOGGING", &logging);
     entries.add("TONEON", &tone_enable);

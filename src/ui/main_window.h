@@ -51,6 +51,9 @@ public:
     void notify(Window to, int msg, long mp1 = 0, long mp2 = 0, const std::string& text = {});
 
     Panel& panel() { return *panel_; }
+    // Puts the spectrum window along the bottom of the panel; it grows with
+    // the window.
+    void attach_spectrum(QWidget* spectrum);
     QWidget* control(int id) const { return panel_->control(id); }
     QAction* menu_item(int id) const;
     WindowHooks& hooks() { return hooks_; }
@@ -96,6 +99,7 @@ private:
     // Commands.
     void enter_mode(int16_t ndx, bool announce = true);
     void transfer(int id, long mp2);
+    bool load_all_agreed();
     void recall();
     void save();
     void new_dbase(long mp2);
@@ -121,7 +125,7 @@ private:
     void show_vfo();
     void vfo_arrows(int command);
     void channel_arrows(int command);
-    bool key_entry(int id, bool backward);
+    bool key_entry(int id, bool backward, bool tab = false);
     void out_of_range();
     bool close_sequence();
     void set_menu_enabled(int id, bool on);
@@ -132,7 +136,11 @@ private:
     void poll_service_search();
     void end_progress();
 
+    void place_spectrum();
+
+    QWidget* client_ = nullptr;
     Panel* panel_ = nullptr;
+    QWidget* spectrum_ = nullptr;
     std::unique_ptr<PortAdapter> port_;
     DesktopDialogs desktop_dialogs_;
     UserDialogs* dialogs_;

@@ -197,7 +197,7 @@ class Journey:
         p.menu(["Parms"])
         notebook = p.wait_window(title="Kestravo Options")
         p.type_into(notebook, p.widget("ctl382", notebook), "1")
-        p.click_item(p.widget("ctl360", notebook), "Radio %d" % (self.radio.slot + 1))
+        p.click_item(p.widget("ctl360", notebook), "Radio %d: %s" % (self.radio.slot + 1, self.radio.name.upper()))
         p.wait_text("ctl330", lambda t: t == "Radio %02d Parameters" % (self.radio.slot + 1), "the radio page")
         notebook = p.window(title="Kestravo Options")
         if p.text("ctl362") != "Com 1":
@@ -393,7 +393,7 @@ class Journey:
             expect(not p.widget(button)["enabled"], "%s is enabled for a radio without memory" % button)
 
     def load_all(self):
-        self.transfer("ctl103")
+        self.transfer("ctl103", confirm="Load All")  # the channels of the file read hold data
         # LOAD ALL leaves the channel view on the last channel it read.
         self.program.wait_text("ctl210", lambda t: t == "%04d" % LAST_CHANNEL, "the view on the last channel")
 

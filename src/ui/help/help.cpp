@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/help/help.h"
 
+#include "core/messages.h"
 #include "core/window_port.h"
 #include "ui/help/help_tables.h"
 #include "ui/help/help_window.h"
@@ -138,6 +139,9 @@ void HelpManager::help_command(int cmd)
         return help_keys();
     case 301:
         return help_index();
+    case CMD_HELP_FIRST_STEPS:
+        if (enabled_) display_panel(HELP_FIRST_STEPS_PANEL);
+        return;
     default:
         return;
     }

@@ -12,6 +12,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
@@ -107,6 +109,33 @@ QString menu_text(const char* text)
     return QString::fromLatin1(text).replace(QLatin1Char('~'), QLatin1Char('&'));
 }
 
+// At its first show the window takes the size of the panel, as far as the
+// screen allows; what does not fit scrolls.
+class FitOnFirstShow : public QObject {
+public:
+    FitOnFirstShow(QMainWindow* window, QScrollArea* area) : QObject(window), window_(window), area_(area)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != window_ || e->type() != QEvent::Show) return false;
+        window_->removeEventFilter(this);
+        window_->layout()->activate();
+        // The area has no frame, and no scroll bars once the panel fits.
+        QSize wanted = window_->size() + area_->widget()->minimumSize() - area_->size();
+        if (QScreen* s = window_->screen()) wanted = wanted.boundedTo(s->availableGeometry().size());
+        window_->resize(wanted);
+        return false;
+    }
+
+private:
+    QMainWindow* window_;
+    QScrollArea* area_;
+};
+
 QString formatted(const char* format, long value)
 {
     char text[32];
@@ -140,7 +169,7 @@ MainWindow::MainWindow(QWidget* parent, UserDialogs* dialogs, std::optional<Pane
     scroll->setWidgetResizable(true);
     scroll->setWidget(client_);
     setCentralWidget(scroll);
-    resize(panel_->width(), panel_->height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    new FitOnFirstShow(this, scroll);
     build_status_area();
 
     connect(panel_, &Panel::notified, this, [this](int id, int code) { wm_command(id, code); });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/startup.h"
 
+#include "core/freqtext.h"
 #include "core/messages.h"
 #include "core/profile.h"
 #include "core/state.h"

@@ -221,8 +221,9 @@ TEST_F(ControlsTest, TabThroughFieldsChangesNoValue)
     EXPECT_EQ(frequency[12], 15680000u);
     EXPECT_EQ(data_changed, 0);
     // Typed into, the step field does its work on Tab as before.
-    QTest::keyClicks(w.control(123), "0.0125");
     w.control(123)->setFocus();
+    field(w, 123)->selectAll();
+    QTest::keyClicks(w.control(123), "0.0125");
     press(Qt::Key_Tab);
     EXPECT_EQ(uint32_t(vfo_step), 1250u);
 }

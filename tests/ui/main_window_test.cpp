@@ -283,6 +283,7 @@ TEST_F(WindowTest, ModesByButtonsAndAccelerators)
 
     // Esc stops a running LOAD ALL as the radio buttons do.
     radio_chan[SLOT] = 9999;
+    dialogs.answers = {BoxAnswer::Ok}; // SEARCH may have filled channels
     click(win, CMD_LOAD_ALL);
     ThreadId load = scan_mode_thread;
     EXPECT_TRUE(running(MODE_LOAD));

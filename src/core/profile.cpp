@@ -99,8 +99,6 @@ void build_globalv()
     entries.add("FILENAME", filedlg.name, FILE_NAME_LEN);
     entries.add("LOGFILE", logfiledlg.name, FILE_NAME_LEN);
     entries.add("SPECBKGD", &spectrum_bkgnd);
-    entries.add("SPECWIDE", &spectrum_width);
-    entries.add("SPECMID", &spectrum_middle);
     entries.add("DBSYNC", &db_track_on);
     entries.add("LOGGING", &logging);
     entries.add("TONEON", &tone_enable);
@@ -119,6 +117,9 @@ void build_globalv()
             entries.add(key, static_cast<char*>(k.first) + size_t(slot) * k.stride, k.length);
         }
     }
+    // The spectrum's range, as the user left it.
+    entries.add("SPECWIDE", &spectrum_width);
+    entries.add("SPECMID", &spectrum_middle);
     for (int n = entries.count(); n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
 }
 

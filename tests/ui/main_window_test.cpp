@@ -193,6 +193,8 @@ TEST_F(BareWindow, BoxesOfTheNotifications)
     EXPECT_TRUE(w.panel().no_radio_label()->isVisibleTo(&w));
     EXPECT_FALSE(w.panel().freq_display()->isVisibleTo(&w));
     EXPECT_EQ(w.panel().no_radio_label()->toolTip().toStdString(), why);
+    QLabel* no_radio = w.panel().no_radio_label();
+    EXPECT_LE(QFontMetrics(no_radio->font()).horizontalAdvance(no_radio->text()), no_radio->width());
     window_port().post(Window::Main, UM_PORT_OPENED, 0, 0, "/dev/ttyUSB0");
     process_events();
     EXPECT_FALSE(w.panel().no_radio_label()->isVisibleTo(&w));

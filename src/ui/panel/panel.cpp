@@ -315,9 +315,13 @@ void Panel::make_displays()
     no_radio_->setObjectName(QStringLiteral("no_radio"));
     no_radio_->setGeometry(freq_display_->geometry());
     no_radio_->setAlignment(Qt::AlignCenter);
+    // Bold, as large as fits the display's place.
     QFont big = font();
     big.setBold(true);
-    big.setPixelSize(std::max(1, nh / 2));
+    for (int px = std::max(1, nh / 2); px > 6; --px) {
+        big.setPixelSize(px);
+        if (QFontMetrics(big).horizontalAdvance(no_radio_->text()) <= no_radio_->width() - 4) break;
+    }
     no_radio_->setFont(big);
     no_radio_->hide();
     // The digit commands: the index counts from the most significant digit.

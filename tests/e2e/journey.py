@@ -393,7 +393,7 @@ class Journey:
             expect(not p.widget(button)["enabled"], "%s is enabled for a radio without memory" % button)
 
     def load_all(self):
-        self.transfer("ctl103", confirm="Load All")  # the channels of the file read hold data
+        self.transfer("ctl103")  # no question: the channels it replaces hold no data
         # LOAD ALL leaves the channel view on the last channel it read.
         self.program.wait_text("ctl210", lambda t: t == "%04d" % LAST_CHANNEL, "the view on the last channel")
 
@@ -456,13 +456,19 @@ BANK_LINES = ["@   0    20    27 SCAN Test channels",
 
 
 def read_channels(path):
-    """The saved frequency file, every line: channel lines by number, and
-    the bank lines as they were read."""
+    """The saved frequency file, every line: the file read's comment and
+    keyword line first (a new file takes its layout), channel lines by
+    number, and the bank lines as they were read."""
     channels = {}
     with open(path) as f:
         lines = f.read().splitlines()
-    expect(lines[-len(BANK_LINES):] == BANK_LINES, "the banks saved as %s" % lines[-len(BANK_LINES):])
-    for line in lines[:-len(BANK_LINES)]:
+    head = FREQUENCY_FILE.splitlines()[:2]
+    expect(lines[:2] == head, "the file read's layout not kept: %s" % lines[:2])
+    banks = [line for line in lines if line[:1] in ("@", "#")]
+    expect(banks == BANK_LINES, "the banks saved as %s" % banks)
+    for line in lines[2:]:
+        if line in BANK_LINES:
+            continue
         m = CHANNEL_LINE.match(line)
         expect(m, "saved line out of form: %r" % line)
         channels[int(m.group(1))] = {"freq": m.group(2), "modulation": m.group(3).strip(), "count": int(m.group(4)),

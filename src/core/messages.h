@@ -30,9 +30,10 @@ constexpr int UM_SERIAL_QUEUE_FAILED = WM_USER + 22;  // mp1: error code
 constexpr int UM_NO_VALID_CHANNELS = WM_USER + 23;
 constexpr int UM_NO_VALID_SEARCH_BANKS = WM_USER + 24;
 constexpr int UM_SHOW_TONE = WM_USER + 25;            // text
-constexpr int UM_PORT_OPEN_FAILED = WM_USER + 28;
+constexpr int UM_PORT_OPEN_FAILED = WM_USER + 28;     // text: the device and the reason
 constexpr int UM_SHOW_OPTIONS = WM_USER + 29;         // option boxes and memory source as the state has them
 constexpr int UM_SEARCH_BANK_OFF = WM_USER + 30;      // mp1: the search bank a step of 0 disabled
+constexpr int UM_PORT_OPENED = WM_USER + 31;          // text: the device; a port that had failed opened
 // clang-format on
 
 // Commands of the main window (WM_COMMAND ids).
@@ -64,6 +65,7 @@ constexpr int CMD_HELP_KEYS = 300;
 constexpr int CMD_HELP_INDEX = 301;
 constexpr int CMD_ABOUT = 302;
 constexpr int CMD_HELP_GENERAL = 399;
+constexpr int CMD_HELP_FIRST_STEPS = 318;
 constexpr int CMD_LOGGING_FILE = 315;
 // Channel view, scan bank view, search bank view: one back, one on.
 constexpr int CMD_CHANNEL_BACK = 385;

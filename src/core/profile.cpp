@@ -118,6 +118,9 @@ void build_globalv()
             entries.add(key, static_cast<char*>(k.first) + size_t(slot) * k.stride, k.length);
         }
     }
+    // The spectrum's range, as the user left it.
+    entries.add("SPECWIDE", &spectrum_width);
+    entries.add("SPECMID", &spectrum_middle);
     for (int n = entries.count(); n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
 }
 

@@ -90,6 +90,7 @@ Shared<int32_t> tone_enable;
 Shared<int32_t> file_count;
 Shared<int32_t> last_id;
 Shared<uint32_t> spectrum_width;
+Shared<uint32_t> spectrum_middle;
 Shared<int32_t> spectrum_bkgnd;
 uint16_t usDeviceType;
 
@@ -249,6 +250,7 @@ void init_state_values()
     file_count = 0;
     last_id = 0;
     spectrum_width = 100000;
+    spectrum_middle = 0;
     spectrum_bkgnd = -1;
     usDeviceType = 8;
     char_delay = 0;

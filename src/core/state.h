@@ -210,6 +210,7 @@ extern Shared<int32_t> tone_enable;     // show the decoded tone; W: window
 extern Shared<int32_t> file_count;      // CHAIN depth of the frequency-file reader; W: window
 extern Shared<int32_t> last_id;         // last panel control used; W: window
 extern Shared<uint32_t> spectrum_width; // span of the spectrum, 10 Hz steps; W: window
+extern Shared<uint32_t> spectrum_middle; // frequency at the spectrum's middle, 0: the default; W: window
 extern Shared<int32_t> spectrum_bkgnd;  // colour index, -1 default; W: window
 extern uint16_t usDeviceType;           // stored in the profile, read by nobody; W: window
 

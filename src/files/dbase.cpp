@@ -7,7 +7,11 @@
 #include "core/window_port.h"
 #include "files/dbase_table.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 Shared<ThreadId> dbase_thread_id;
 Shared<ThreadId> search_thread_id;
@@ -74,11 +78,25 @@ void serve(const dbase_table& db)
     }
 }
 
+// No database named, or the default one not in the starting folder: the
+// look-ups are simply not there, which is no error.
+bool not_configured(const std::string& name)
+{
+    return name.empty() || (name == DEFAULT_DBASE_NAME && access(name.c_str(), F_OK) != 0 && errno == ENOENT);
+}
+
 } // namespace
 
 void open_dbase(const std::string& name)
 {
     post_main(UM_DBASE_MENUS_OFF);
+    if (not_configured(name)) {
+        post_main(UM_DBASE_MENU_ON);
+        display_message("No service database: File > New DBASE file or Parms names one");
+        dbase_queue.close();
+        dbase_closed.post();
+        return;
+    }
     std::string error;
     {
         dbase_table db;
@@ -123,6 +141,36 @@ ThreadId new_dbase_file(int32_t wait_ms)
         return 0;
     }
     return start_dbase_thread();
+}
+
+std::string dbase_create_empty(const std::string& path)
+{
+    // A dBASE III header: no records, a 97-byte header of two character
+    // fields, records of 1 + 10 + 79 bytes; then the end-of-file mark.
+    unsigned char bytes[32 + 2 * 32 + 2] = {0x03};
+    bytes[8] = 32 + 2 * 32 + 1;
+    bytes[10] = 1 + 10 + 79;
+    const struct {
+        const char* name;
+        unsigned char length;
+    } fields[] = {{"FREQUENCY", 10}, {"DESCRIPT", 79}};
+    for (int f = 0; f < 2; ++f) {
+        unsigned char* d = bytes + 32 + 32 * f;
+        std::memcpy(d, fields[f].name, std::strlen(fields[f].name));
+        d[11] = 'C';
+        d[16] = fields[f].length;
+    }
+    bytes[sizeof bytes - 2] = 0x0D;
+    bytes[sizeof bytes - 1] = 0x1A;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return "Cannot create " + path + ": " + std::strerror(errno);
+    const bool written = ::write(fd, bytes, sizeof bytes) == ssize_t(sizeof bytes);
+    const int write_errno = errno;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(path.c_str());
+        return "Cannot write " + path + ": " + std::strerror(written ? errno : write_errno);
+    }
+    return {};
 }
 
 void all_svc()

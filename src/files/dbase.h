@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <string>
 
+// The database looked for when none is named: in the starting folder, and
+// no error when it is not there.
+constexpr const char* DEFAULT_DBASE_NAME = "freqlist.dbf";
+
 // A queue value of CHANNEL_COUNT or more asks the database thread to close.
 constexpr uint32_t DBASE_CLOSE_REQUEST = 10001;
 // How long New DBASE file waits for the database in use to close.
@@ -32,6 +36,10 @@ void open_dbase(const std::string& name);
 // shows "Cannot Close Current Dbase!" and starts nothing. Returns the new
 // thread's id or 0. Window thread; the caller holds the engine around it.
 ThreadId new_dbase_file(int32_t wait_ms = DBASE_CLOSE_WAIT_MS);
+
+// Makes `path` a new service database with no records (the fields FREQUENCY
+// and DESCRIPT); an existing file is left alone. "" when made, else why not.
+std::string dbase_create_empty(const std::string& path);
 
 // Service Search: queues a look-up for every channel with a frequency and no
 // description, then ends (the database thread may still be answering).

@@ -43,9 +43,11 @@ extern Shared<uint32_t> line_in_error;
 int readfile(const char* name);
 
 // Saves the tables to `name`, keeping the old file's comments and keyword
-// lines in place. The old file is replaced only once the whole new text is on
-// disk; on failure it is untouched. Sets data_changed to 0 on success.
-int writefile(const char* name);
+// lines in place; a new file takes them from `layout_from` (the file the
+// data was read from), when it can be read. The old file is replaced only
+// once the whole new text is on disk; on failure it is untouched. Sets
+// data_changed to 0 on success.
+int writefile(const char* name, const char* layout_from = nullptr);
 
 // The text writefile saves, given the old file (null when there is none).
 // Sets the written marks. Returns WRITE_OK or WRITE_OLD_UNREADABLE.

@@ -154,13 +154,14 @@ int freqfile_text(std::FILE* old, std::string& out)
     return WRITE_OK;
 }
 
-int writefile(const char* name)
+int writefile(const char* name, const char* layout_from)
 {
     // An old file that exists but cannot be read is never replaced: its
     // comments and keyword lines would be lost.
     if (!name) return WRITE_FAILED;
     std::FILE* old = open_regular_file(name);
     if (!old && errno != ENOENT) return WRITE_OLD_UNREADABLE;
+    if (!old && layout_from && *layout_from) old = open_regular_file(layout_from);
     std::string text;
     int result = freqfile_text(old, text);
     if (old) std::fclose(old);

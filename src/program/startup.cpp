@@ -17,6 +17,8 @@
 #include "radio/serial.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -210,8 +212,24 @@ void init_radio(int slot)
 
 void read_start_file(const std::string& name)
 {
-    if (!name.empty() && readfile(name.c_str()) == 0) {
+    // Without a file on the command line, the one read last (kept in the
+    // profile with its folder) is read again.
+    std::string file = name;
+    const bool reopen = file.empty() && filedlg.name[0] == '/';
+    if (reopen) {
+        file = filedlg.name;
+        if (access(file.c_str(), F_OK) != 0) {
+            display_message("The last frequency file " + file + " is not there any more");
+            file.clear();
+        }
+    }
+    if (!file.empty() && readfile(file.c_str()) == 0) {
         file_count = 0;
+        // The file Save offers and the next start reads.
+        std::error_code ec;
+        const std::string path = std::filesystem::absolute(file, ec).lexically_normal().string();
+        if (!ec && path.size() < FILE_NAME_LEN) std::snprintf(filedlg.name, FILE_NAME_LEN, "%s", path.c_str());
+        if (reopen) display_message("Last frequency file " + file + " reopened");
         window_port().post(Window::Main, UM_SHOW_TABLES);
         window_port().post(Window::Spectrum, UM_SPECTRUM_REDRAW);
     }

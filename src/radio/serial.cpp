@@ -58,6 +58,9 @@ struct Link {
     std::string path;
     SerialSettings settings{};
     std::optional<std::chrono::steady_clock::time_point> last_reopen;
+    // The selected port could not be opened: it is tried again, at most once
+    // every REOPEN_PERIOD, until it opens or another radio is chosen.
+    bool open_pending = false;
 };
 
 std::mutex start_lock;
@@ -126,6 +129,7 @@ void close_port(Link& link)
     write_queue_count = 0;
     link.port_gone = false;
     link.last_reopen.reset();
+    link.open_pending = false;
 }
 
 // Puts `device` in place of the open one (if any) and starts its reader on
@@ -175,8 +179,12 @@ int open_com_sub(Link& link, std::string& why)
     std::unique_ptr<SerialDevice> device = open_serial_device(path, slot_settings(slot), error);
     packetndx = -1;
     delay1 = 32 >> baud_index(slot); // 32 at 300 baud, halving to 1 at 19200
+    link.path = path;
+    link.settings = slot_settings(slot);
     if (!device) {
         why = serial_open_error_text(path, error);
+        link.open_pending = true;
+        link.last_reopen = std::chrono::steady_clock::now();
         return error.code ? error.code : EIO;
     }
     if (!install_device(link, std::move(device))) {
@@ -184,8 +192,6 @@ int open_com_sub(Link& link, std::string& why)
         why = "Cannot read " + path + ": no thread could be started.";
         return EAGAIN;
     }
-    link.path = path;
-    link.settings = slot_settings(slot);
     return 0;
 }
 
@@ -238,13 +244,37 @@ void reopen_gone_port(Link& link)
     if (!install_device(link, std::move(device))) set_gone_port(link);
 }
 
+// A port that could not be opened when its radio was chosen (an adapter not
+// yet plugged in, a simulator not yet started) is tried again; when it opens,
+// the user is told and the radio's requests reach it from then on.
+void retry_failed_open(Link& link)
+{
+    if (!link.open_pending) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (link.last_reopen && now - *link.last_reopen < REOPEN_PERIOD) return;
+    link.last_reopen = now;
+    SerialOpenError error;
+    std::unique_ptr<SerialDevice> device = open_serial_device(link.path, link.settings, error);
+    if (!device) return;
+    if (!install_device(link, std::move(device))) {
+        close_port(link);
+        link.open_pending = true;
+        link.last_reopen = now;
+        return;
+    }
+    link.open_pending = false;
+    link.last_reopen.reset();
+    display_message("Serial port " + link.path + " opened");
+    window_port().post(Window::Main, UM_PORT_OPENED, 0, 0, link.path);
+}
+
 void serve_open(Link& link, serial_request& r)
 {
     packetndx = -1;
     std::string why;
     if (open_com_sub(link, why) != 0 && radio_com[radio_select] != 0) {
         display_message(why);
-        window_port().post(Window::Main, UM_PORT_OPEN_FAILED);
+        window_port().post(Window::Main, UM_PORT_OPEN_FAILED, 0, 0, why);
     }
     r.done.post();
 }
@@ -491,7 +521,14 @@ private:
 void serial_port_thread(Link* link)
 {
     for (;;) {
-        serial_request* r = link->queue.read();
+        serial_request* r = nullptr;
+        if (link->open_pending) {
+            if (auto next = link->queue.read_for(POLL_MS)) r = *next;
+            retry_failed_open(*link);
+            if (!r) continue;
+        } else {
+            r = link->queue.read();
+        }
         if (r->kind == SREQ_OPEN) {
             serve_open(*link, *r);
         } else {

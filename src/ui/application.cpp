@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/application.h"
 
+#include "core/profile.h"
 #include "core/state.h"
 #include "core/window_port.h"
 #include "program/startup.h"
@@ -89,6 +90,8 @@ int run_kestravo(int argc, char** argv)
     }
 
     init_pgm(cl.profile);
+    // The profile is written at the end of every run: none yet, a first start.
+    const bool first_start = access(ini_filename.c_str(), F_OK) != 0;
 
     int code = 0;
     {
@@ -97,7 +100,7 @@ int run_kestravo(int argc, char** argv)
         WindowParts parts(window);
         new RunMarks(window);
         window.show();
-        show_startup_notice(&window);
+        if (first_start) show_startup_notice(&window);
         window.start();
         parts.init_help();
         read_start_file(cl.frequency_file);

@@ -13,6 +13,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +22,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,17 +57,31 @@ const MenuEntry menu_entries[] = {
     {MenuEntry::Item,      312, "~Times",                296},
     {MenuEntry::Item,      313, "S~ignal",               296},
     {MenuEntry::Item,      314, "~All data",             296},
+    {MenuEntry::Submenu,   316, "~Mode",                 0},
+    {MenuEntry::Item,      100, "~Manual",               316},
+    {MenuEntry::Item,      101, "~Scan",                 316},
+    {MenuEntry::Item,      102, "Sea~rch\tCtrl+C, Ctrl+F", 316},
+    {MenuEntry::Submenu,   317, "~View",                 0},
+    {MenuEntry::Item,      385, "~Previous channel",     317},
+    {MenuEntry::Item,      386, "~Next channel",         317},
+    {MenuEntry::Item,      387, "Previous scan ~bank",   317},
+    {MenuEntry::Item,      388, "Next scan b~ank",       317},
+    {MenuEntry::Item,      389, "Previous sea~rch bank", 317},
+    {MenuEntry::Item,      390, "Next searc~h bank",     317},
     {MenuEntry::Item,      295, "~Parms",                0},
     {MenuEntry::Submenu,   297, "~Help ",                0},
     {MenuEntry::Item,      298, "~Using Help",           297},
     {MenuEntry::Item,      399, "~General help",         297},
+    {MenuEntry::Item,      318, "~First steps",          297},
     {MenuEntry::Item,      300, "~Keys help...",         297},
     {MenuEntry::Item,      301, "Help ~Index...",        297},
     {MenuEntry::Separator, 0,   nullptr,                 297},
     {MenuEntry::Item,      302, "~Product information",  297},
 };
 
-// The accelerator table. Ctrl with Shift stands for the capital letter.
+// The accelerator table, shown beside the menu items of its commands (the
+// first key of each). Ctrl with Shift stands for the capital letter; Ctrl+F
+// is SEARCH also where a text field takes Ctrl+C to copy.
 struct Accelerator {
     const char* keys;
     int command;
@@ -82,6 +98,7 @@ const Accelerator accelerators[] = {
     {"Ctrl+S",          CMD_SCAN},
     {"Ctrl+Shift+S",    CMD_SCAN},
     {"Ctrl+C",          CMD_SEARCH},
+    {"Ctrl+F",          CMD_SEARCH},
     {"Ctrl+Shift+C",    CMD_SEARCH},
 };
 // clang-format on
@@ -92,6 +109,33 @@ QString menu_text(const char* text)
 {
     return QString::fromLatin1(text).replace(QLatin1Char('~'), QLatin1Char('&'));
 }
+
+// At its first show the window takes the size of the panel, as far as the
+// screen allows; what does not fit scrolls.
+class FitOnFirstShow : public QObject {
+public:
+    FitOnFirstShow(QMainWindow* window, QScrollArea* area) : QObject(window), window_(window), area_(area)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != window_ || e->type() != QEvent::Show) return false;
+        window_->removeEventFilter(this);
+        window_->layout()->activate();
+        // The area has no frame, and no scroll bars once the panel fits.
+        QSize wanted = window_->size() + area_->widget()->minimumSize() - area_->size();
+        if (QScreen* s = window_->screen()) wanted = wanted.boundedTo(s->availableGeometry().size());
+        window_->resize(wanted);
+        return false;
+    }
+
+private:
+    QMainWindow* window_;
+    QScrollArea* area_;
+};
 
 QString formatted(const char* format, long value)
 {
@@ -112,18 +156,21 @@ MainWindow::MainWindow(QWidget* parent, UserDialogs* dialogs, std::optional<Pane
     build_menu();
     build_accelerators();
 
-    // The panel keeps its place at the bottom left when the window grows.
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    panel_ = new Panel(metrics ? *metrics : panel_metrics(font()), client);
-    auto* rows = new QVBoxLayout(client);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->addStretch(1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(panel_);
-    bottom->addStretch(1);
-    rows->addLayout(bottom);
-    setCentralWidget(client);
+    // The panel keeps its place at the top left; a window smaller than it
+    // scrolls, a larger one gives the room to the spectrum (place_spectrum).
+    client_ = new QWidget;
+    client_->setObjectName(QStringLiteral("client"));
+    panel_ = new Panel(metrics ? *metrics : panel_metrics(font()), client_);
+    panel_->move(0, 0);
+    client_->setMinimumSize(panel_->size());
+    client_->installEventFilter(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("client_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(client_);
+    setCentralWidget(scroll);
+    new FitOnFirstShow(this, scroll);
     build_status_area();
 
     connect(panel_, &Panel::notified, this, [this](int id, int code) { wm_command(id, code); });
@@ -185,8 +232,30 @@ void MainWindow::start()
 
 void MainWindow::select_radio(int slot)
 {
+    panel_->show_no_radio({}); // until the new radio's port fails
     init_radio(slot);
     if (auto* list = panel_->control_as<QComboBox>(CTL_RADIO_LIST)) list->setCurrentIndex(radio_select);
+}
+
+void MainWindow::attach_spectrum(QWidget* spectrum)
+{
+    spectrum_ = spectrum;
+    spectrum->setParent(client_);
+    place_spectrum();
+    spectrum->raise();
+    spectrum->show();
+}
+
+// The spectrum starts at its place along the bottom of the panel and takes
+// the room the window has beyond the panel, to the right and below.
+void MainWindow::place_spectrum()
+{
+    if (!spectrum_) return;
+    const PanelMetrics m = panel_->metrics();
+    const QSize least = spectrum_->minimumSize();
+    const int top = panel_->height() - least.height();
+    spectrum_->setGeometry(m.cx, top, std::max(least.width(), client_->width() - 3 * m.cx),
+                           std::max(least.height(), client_->height() - top - m.cy / 2));
 }
 
 void MainWindow::set_dialogs(UserDialogs* dialogs)
@@ -223,11 +292,12 @@ void MainWindow::build_menu()
 
 void MainWindow::build_accelerators()
 {
-    for (const Accelerator& a : accelerators) {
-        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(a.keys)), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        const int cmd = a.command;
-        connect(shortcut, &QShortcut::activated, this, [this, cmd] { wm_command(cmd); });
+    std::map<int, QList<QKeySequence>> keys;
+    for (const Accelerator& a : accelerators) keys[a.command].append(QKeySequence(QString::fromLatin1(a.keys)));
+    for (const auto& [command, sequences] : keys) {
+        QAction* action = menu_item(command);
+        action->setShortcuts(sequences);
+        action->setShortcutContext(Qt::WindowShortcut);
     }
 }
 
@@ -466,7 +536,14 @@ void MainWindow::notify(Window to, int msg, long mp1, long mp2, const std::strin
         if (mp1 == search_dply) p.control_as<QAbstractButton>(CTL_SEARCH_BANK_VALID)->setChecked(false);
         break;
     case UM_PORT_OPEN_FAILED:
-        show_box("Cannot open the selected Serial port!", "ERROR!", MessageBoxStyle::Warning);
+        // The panel says so at once; the port is tried again every second.
+        p.show_no_radio(QString::fromStdString(text));
+        show_box("Cannot open the selected Serial port!" + (text.empty() ? std::string() : "\n\n" + text) +
+                     "\n\nThe port is tried again every second; the message line says when it opens.",
+                 "ERROR!", MessageBoxStyle::Warning);
+        break;
+    case UM_PORT_OPENED:
+        p.show_no_radio({});
         break;
     default: // UM_MODEM_STATUS and numbers the window has no use for
         break;

@@ -51,6 +51,9 @@ public:
     void notify(Window to, int msg, long mp1 = 0, long mp2 = 0, const std::string& text = {});
 
     Panel& panel() { return *panel_; }
+    // Puts the spectrum window along the bottom of the panel; it grows with
+    // the window.
+    void attach_spectrum(QWidget* spectrum);
     QWidget* control(int id) const { return panel_->control(id); }
     QAction* menu_item(int id) const;
     WindowHooks& hooks() { return hooks_; }
@@ -92,6 +95,7 @@ private:
     // Commands.
     void enter_mode(int16_t ndx, bool announce = true);
     void transfer(int id, long mp2);
+    bool load_all_agreed();
     void recall();
     void save();
     void new_dbase(long mp2);
@@ -113,7 +117,7 @@ private:
     void show_channel_view(int32_t channel);
     void show_vfo();
     void file_entry(int id, long value);
-    bool key_entry(int id, bool backward);
+    bool key_entry(int id, bool backward, bool tab = false);
     bool close_sequence();
     void set_menu_enabled(int id, bool on);
 
@@ -123,7 +127,11 @@ private:
     void poll_service_search();
     void end_progress();
 
+    void place_spectrum();
+
+    QWidget* client_ = nullptr;
     Panel* panel_ = nullptr;
+    QWidget* spectrum_ = nullptr;
     std::unique_ptr<PortAdapter> port_;
     DesktopDialogs desktop_dialogs_;
     UserDialogs* dialogs_;

@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -89,6 +90,7 @@ void MainWindow::wm_command(int id, int code, long mp2)
     case CMD_HELP_GENERAL:
     case CMD_HELP_KEYS:
     case CMD_HELP_INDEX:
+    case CMD_HELP_FIRST_STEPS:
         if (hooks_.help) hooks_.help(id);
         break;
     case CMD_ABOUT:
@@ -144,9 +146,10 @@ void MainWindow::transfer(int id, long mp2)
     if (!transfer_running(ndx)) {
         if (mp2 == TRANSFER_DONE) return; // that transfer was already ended another way
         if (id == CMD_SET_ALL &&
-            ask(QStringLiteral("ALL RADIO MEMORIES WILL BE OVERWRITEN!"), QStringLiteral("Set All"),
+            ask(QStringLiteral("ALL RADIO MEMORIES WILL BE OVERWRITTEN!"), QStringLiteral("Set All"),
                 BoxButtons::OkCancel, BoxIcon::Warning) != BoxAnswer::Ok)
             return;
+        if (id == CMD_LOAD_ALL && !load_all_agreed()) return;
         start_transfer(ndx);
         begin_progress(id == CMD_LOAD_ALL ? QStringLiteral("Load All") : QStringLiteral("Set All"));
         show_transfer_progress();
@@ -155,6 +158,24 @@ void MainWindow::transfer(int id, long mp2)
     end_transfer(mp2 != TRANSFER_DONE);
     if (auto* button = panel_->control_as<QAbstractButton>(CMD_MANUAL + last_scan_mode)) button->setChecked(true);
     end_progress();
+}
+
+// LOAD ALL replaces the channels of the radio's range: when any of them
+// holds data, the user is asked first, told which and how many.
+bool MainWindow::load_all_agreed()
+{
+    const int first = std::max(0, int(radio_memory_min));
+    const int last = std::min(CHANNEL_COUNT - 1, int(radio_memory_max));
+    int held = 0;
+    for (int c = first; c <= last; ++c)
+        if (frequency[c] != 0 || service[c].load()) ++held;
+    if (held == 0) return true;
+    const QString text = QStringLiteral("%1 of the channels %2 to %3 hold data. LOAD ALL WILL OVERWRITE THEM "
+                                        "with the radio's memories: frequencies, modes, service texts and counts.")
+                             .arg(held)
+                             .arg(first, 4, 10, QLatin1Char('0'))
+                             .arg(last, 4, 10, QLatin1Char('0'));
+    return ask(text, QStringLiteral("Load All"), BoxButtons::OkCancel, BoxIcon::Warning) == BoxAnswer::Ok;
 }
 
 // The option check boxes and the memory source button, from the state.
@@ -191,8 +212,8 @@ void MainWindow::recall()
     }
     auto chosen = dialogs_->choose_file(this, FileKind::Frequency, FileUse::Open, name_of(filedlg));
     if (!chosen) return;
-    copy_name(filedlg, *chosen);
-    if (readfile(filedlg.name) == READ_OK) {
+    if (readfile(chosen->toLocal8Bit().constData()) == READ_OK) {
+        copy_name(filedlg, *chosen); // the file Save offers, and the next start reads
         file_count = 0;
         notify(Window::Main, UM_SHOW_TABLES);
         notify(Window::Spectrum, UM_SPECTRUM_REDRAW);
@@ -202,10 +223,12 @@ void MainWindow::recall()
 void MainWindow::save()
 {
     EngineHold hold;
+    // The file read last is offered, and a new file takes its layout.
+    const QByteArray loaded = QByteArray(filedlg.name);
     auto chosen = dialogs_->choose_file(this, FileKind::Frequency, FileUse::Save, name_of(filedlg));
     if (!chosen) return;
     copy_name(filedlg, *chosen);
-    if (writefile(filedlg.name) != WRITE_OK)
+    if (writefile(filedlg.name, loaded.constData()) != WRITE_OK)
         ask(QStringLiteral("Bad return from file write"), QStringLiteral("Error"), BoxButtons::Ok, BoxIcon::Warning);
 }
 
@@ -215,8 +238,17 @@ void MainWindow::new_dbase(long mp2)
 {
     EngineHold hold;
     if ((mp2 >> 16) != DBASE_NAME_GIVEN) {
-        auto chosen = dialogs_->choose_file(this, FileKind::Database, FileUse::Open, name_of(dbfiledlg));
+        // An existing database is opened; a new name makes an empty one.
+        auto chosen = dialogs_->choose_file(this, FileKind::Database, FileUse::Save, name_of(dbfiledlg));
         if (!chosen) return;
+        if (!QFileInfo::exists(*chosen)) {
+            const std::string error = dbase_create_empty(chosen->toStdString());
+            if (!error.empty()) {
+                ask(QString::fromStdString(error), QStringLiteral("New DBASE file"), BoxButtons::Ok, BoxIcon::Warning);
+                return;
+            }
+            display_message("New service database " + chosen->toStdString() + " made");
+        }
         copy_name(dbfiledlg, *chosen);
     }
     new_dbase_file();

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
@@ -32,29 +33,29 @@ namespace {
 constexpr int REPEAT_FIRST_MS = 500;
 constexpr int REPEAT_NEXT_MS = 100;
 
-// The entry fields' Enter and Tab table: the next and the previous field
-// (0: none).
+// The entry fields' Enter and Tab table: the next and the previous field of
+// the group (0: none, the panel's focus order leads out of the group).
 struct FieldMove {
     int id, next, previous;
 };
 // clang-format off
 constexpr FieldMove field_moves[] = {
     {CTL_PRIORITY_CHANNEL,    0,                       0},
-    {CTL_VFO_FREQUENCY,       CTL_MEMORY_CHANNEL,      CTL_VFO_STEP},
+    {CTL_VFO_FREQUENCY,       CTL_MEMORY_CHANNEL,      0},
     {CTL_MEMORY_CHANNEL,      CTL_VFO_STEP,            CTL_VFO_FREQUENCY},
-    {CTL_VFO_STEP,            CTL_VFO_FREQUENCY,       CTL_MEMORY_CHANNEL},
-    {CTL_CHANNEL_NUMBER,      CTL_CHANNEL_FREQUENCY,   CTL_CHANNEL_SERVICE},
+    {CTL_VFO_STEP,            0,                       CTL_MEMORY_CHANNEL},
+    {CTL_CHANNEL_NUMBER,      CTL_CHANNEL_FREQUENCY,   0},
     {CTL_CHANNEL_FREQUENCY,   CTL_CHANNEL_SERVICE,     CTL_CHANNEL_NUMBER},
-    {CTL_CHANNEL_SERVICE,     CTL_CHANNEL_NUMBER,      CTL_CHANNEL_FREQUENCY},
-    {CTL_SCAN_BANK_NUMBER,    CTL_SCAN_BANK_FIRST,     CTL_SCAN_BANK_SERVICE},
+    {CTL_CHANNEL_SERVICE,     0,                       CTL_CHANNEL_FREQUENCY},
+    {CTL_SCAN_BANK_NUMBER,    CTL_SCAN_BANK_FIRST,     0},
     {CTL_SCAN_BANK_FIRST,     CTL_SCAN_BANK_LAST,      CTL_SCAN_BANK_NUMBER},
     {CTL_SCAN_BANK_LAST,      CTL_SCAN_BANK_SERVICE,   CTL_SCAN_BANK_FIRST},
-    {CTL_SCAN_BANK_SERVICE,   CTL_SCAN_BANK_NUMBER,    CTL_SCAN_BANK_LAST},
-    {CTL_SEARCH_BANK_NUMBER,  CTL_SEARCH_BANK_START,   CTL_SEARCH_BANK_SERVICE},
+    {CTL_SCAN_BANK_SERVICE,   0,                       CTL_SCAN_BANK_LAST},
+    {CTL_SEARCH_BANK_NUMBER,  CTL_SEARCH_BANK_START,   0},
     {CTL_SEARCH_BANK_START,   CTL_SEARCH_BANK_END,     CTL_SEARCH_BANK_NUMBER},
     {CTL_SEARCH_BANK_END,     CTL_SEARCH_BANK_STEP,    CTL_SEARCH_BANK_START},
     {CTL_SEARCH_BANK_STEP,    CTL_SEARCH_BANK_SERVICE, CTL_SEARCH_BANK_END},
-    {CTL_SEARCH_BANK_SERVICE, CTL_SEARCH_BANK_NUMBER,  CTL_SEARCH_BANK_STEP},
+    {CTL_SEARCH_BANK_SERVICE, 0,                       CTL_SEARCH_BANK_STEP},
 };
 // clang-format on
 
@@ -83,6 +84,21 @@ int selected(Panel& p, int id)
     auto* list = p.control_as<QComboBox>(id);
     return list ? list->currentIndex() : -1;
 }
+
+// The view bars are short for what they scroll: a slider of the style's
+// least length would fill the groove and leave nothing beside it to click.
+class ViewBarStyle : public QProxyStyle {
+public:
+    explicit ViewBarStyle(int slider_min) : slider_min_(slider_min) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_ScrollBarSliderMin) return slider_min_;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    int slider_min_;
+};
 
 void set_flag(int channel, uint8_t bit, bool on)
 {
@@ -120,12 +136,19 @@ void MainWindow::build_controls()
         bar->setValue(1);
         connect(bar, &QAbstractSlider::valueChanged, bar, [bar] { bar->setValue(1); });
     }
-    // The view bars reach every channel and every bank.
-    panel_->control_as<QScrollBar>(CTL_CHANNEL_VIEW_BAR)->setRange(0, CHANNEL_COUNT - 1);
-    for (int id : {CTL_SCAN_VIEW_BAR, CTL_SEARCH_VIEW_BAR})
-        panel_->control_as<QScrollBar>(id)->setRange(0, BANK_COUNT - 1);
-    for (int id : {CTL_CHANNEL_VIEW_BAR, CTL_SCAN_VIEW_BAR, CTL_SEARCH_VIEW_BAR}) {
+    // The view bars reach every channel and every bank. Their ranges go half
+    // as far again past both ends (a slider there shows the first or the
+    // last): the slider keeps to the middle half of the bar, and a click
+    // beside it pages from any position, the views wrapping at their ends.
+    const std::pair<int, int> view_bars[] = {
+        {CTL_CHANNEL_VIEW_BAR, CHANNEL_COUNT}, {CTL_SCAN_VIEW_BAR, BANK_COUNT}, {CTL_SEARCH_VIEW_BAR, BANK_COUNT}};
+    for (auto [id, entries] : view_bars) {
         auto* bar = panel_->control_as<QScrollBar>(id);
+        auto* style = new ViewBarStyle(std::max(4, panel_->metrics().cy / 3));
+        style->setParent(bar);
+        bar->setStyle(style);
+        const int margin = (entries - 1) / 2;
+        bar->setRange(-margin, entries - 1 + margin);
         bar->setSingleStep(1);
         bar->setPageStep(10);
         bar->setValue(0);
@@ -151,6 +174,7 @@ void MainWindow::mouse_rpt()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == client_ && e->type() == QEvent::Resize) place_spectrum();
     if (e->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
     const int id = watched->property("control_id").toInt();
@@ -159,9 +183,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e)
     case Qt::Key_Enter:
     case Qt::Key_Tab:
         if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) break;
-        return key_entry(id, key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        return key_entry(id, key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier),
+                          key->key() == Qt::Key_Tab);
     case Qt::Key_Backtab:
-        return key_entry(id, true);
+        return key_entry(id, true, true);
     default:
         break;
     }
@@ -414,15 +439,24 @@ void MainWindow::file_entry(int id, long value)
 
 // Enter, Tab (and Newline) or Backtab in entry field `id`: the field's
 // action, then the focus to the next or previous field. A value out of
-// range keeps the focus in the field. Returns false for a field with no
-// action, whose keys keep their usual meaning.
-bool MainWindow::key_entry(int id, bool backward)
+// range keeps the focus in the field. Tab through a field nobody typed
+// into only moves on: passing through never changes a value. Returns false
+// when the panel's focus order is to take the focus on, or for a field with
+// no action, whose keys keep their usual meaning.
+bool MainWindow::key_entry(int id, bool backward, bool tab)
 {
     const FieldMove* move = field_move(id);
     if (!move) return false;
     Panel& p = *panel_;
     auto* field = p.control_as<QLineEdit>(id);
     if (!field) return false;
+    auto move_on = [&] {
+        const int to = backward ? move->previous : move->next;
+        if (!to) return false; // the panel's focus order leads on
+        if (QWidget* next = control(to)) next->setFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    };
+    if (tab && !field->isModified()) return move_on();
     const bool vfo_field = id == CTL_VFO_FREQUENCY || id == CTL_MEMORY_CHANNEL || id == CTL_VFO_STEP;
     const QByteArray text = field_bytes(p, id, vfo_field ? 50 : 120);
     const int number = std::atoi(text.constData());
@@ -503,8 +537,5 @@ bool MainWindow::key_entry(int id, bool backward)
         field->setFocus();
         return true;
     }
-    const int to = backward ? move->previous : move->next;
-    if (!to) return false; // no field named: the desktop's own focus order
-    if (QWidget* next = control(to); next) next->setFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-    return true;
+    return move_on();
 }

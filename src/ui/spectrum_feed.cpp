@@ -37,13 +37,20 @@ uint8_t SharedChannels::signal_strength() const
 SpectrumFeed::SpectrumFeed(int cx_char, int cy_char, QWidget* parent)
     : window_(new SpectrumWindow(channels_, cx_char, cy_char, parent))
 {
-    window_->range().width = std::clamp(uint32_t(spectrum_width), SpectrumRange::MIN_WIDTH, SpectrumRange::MAX_WIDTH);
+    // The range the profile kept from the last run.
+    SpectrumRange& range = window_->range();
+    range.width = std::clamp(uint32_t(spectrum_width), SpectrumRange::MIN_WIDTH, SpectrumRange::MAX_WIDTH);
+    if (spectrum_middle != 0) range.middle = int64_t(spectrum_middle);
+    range.apply_limits();
     window_->set_background(spectrum_bkgnd);
     window_->setObjectName(control_name(243));
     window_->plot()->setObjectName(control_name(244));
     for (int n = 0; n < 5; ++n) window_->plot()->label(n)->setObjectName(control_name(245 + n));
     window_->redraw();
-    QObject::connect(window_, &SpectrumWindow::width_changed, window_, [](uint32_t w) { spectrum_width = w; });
+    QObject::connect(window_, &SpectrumWindow::range_changed, window_, [](uint32_t width, int64_t middle) {
+        spectrum_width = width;
+        spectrum_middle = uint32_t(middle);
+    });
 }
 
 void SpectrumFeed::deliver(int msg)

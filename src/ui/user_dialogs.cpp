@@ -43,15 +43,17 @@ BoxAnswer DesktopDialogs::message_box(QWidget* owner, const QString& text, const
 
 std::optional<QString> DesktopDialogs::choose_file(QWidget* owner, FileKind kind, FileUse use, const QString& current)
 {
-    static const char* const titles[] = {"Frequency file", "Service database", "Activity log file"};
+    static const char* const titles[] = {"Frequency file", "Service database: choose one, or name a new one",
+                                         "Activity log file"};
     const QString title = QString::fromLatin1(titles[int(kind)]);
     QString chosen;
     if (use == FileUse::Open) {
         chosen = QFileDialog::getOpenFileName(owner, title, current, file_filter(kind));
     } else {
-        // The activity log is appended to, so choosing an existing one asks nothing.
+        // The activity log is appended to and an existing database is opened,
+        // so choosing an existing file asks nothing.
         QFileDialog::Options options;
-        if (kind == FileKind::Log) options |= QFileDialog::DontConfirmOverwrite;
+        if (kind != FileKind::Frequency) options |= QFileDialog::DontConfirmOverwrite;
         chosen = QFileDialog::getSaveFileName(owner, title, current, file_filter(kind), nullptr, options);
     }
     if (chosen.isEmpty()) return std::nullopt;

@@ -17,9 +17,7 @@ WindowParts::WindowParts(MainWindow& window, const QString& help_library) : wind
     const PanelMetrics m = panel.metrics();
     spectrum_ = std::make_unique<SpectrumFeed>(m.cx, m.cy, &panel);
     SpectrumWindow* spectrum = spectrum_->window();
-    spectrum->move(panel.place(m.cx, 0, spectrum->width(), spectrum->height()).topLeft());
-    spectrum->raise();
-    spectrum->show();
+    window.attach_spectrum(spectrum);
     panel.attach_hint(spectrum->plot(), 243);
     for (int n = 0; n < 5; ++n) panel.attach_hint(spectrum->plot()->label(n), 245 + n);
 
@@ -52,7 +50,11 @@ void WindowParts::settings()
     QObject::connect(&notebook, &SettingsNotebook::spectrum_background_changed, &notebook,
                      [this] { spectrum_->background_changed(); });
     QObject::connect(&notebook, &SettingsNotebook::help_requested, &help_, &HelpManager::display_panel);
+    bool dbase_named = false;
+    QObject::connect(&notebook, &SettingsNotebook::dbase_named, &notebook, [&dbase_named] { dbase_named = true; });
     notebook.exec();
+    // The database is opened as File > New DBASE file opens a named one.
+    if (dbase_named) window_.wm_command(CMD_NEW_DBASE, 0, long(DBASE_NAME_GIVEN) << 16);
 }
 
 void WindowParts::refill_radio_list(const QStringList& names)

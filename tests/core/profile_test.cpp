@@ -69,7 +69,10 @@ TEST_F(Profile, KeyTableLayout)
     EXPECT_EQ(globalv[135].data, &radio_pace[0]);
     EXPECT_STREQ(globalv[150].key, "SETL7");
     EXPECT_EQ(globalv[150].data, &radio_settle[7]);
-    EXPECT_EQ(globalv[151].key[0], '\0');
+    EXPECT_STREQ(globalv[151].key, "SPECWIDE");
+    EXPECT_STREQ(globalv[152].key, "SPECMID");
+    EXPECT_EQ(globalv[152].data, &spectrum_middle);
+    EXPECT_EQ(globalv[153].key[0], '\0');
     EXPECT_EQ(globalv[199].data, nullptr);
 }
 
@@ -86,7 +89,7 @@ TEST_F(Profile, FirstStartWritesAllKeysAndLowersLocalChannels)
     int keys = 0;
     for (const auto& e : globalv)
         if (e.key[0] && (s.query_data(PROFILE_APP, e.key) || s.query_string(PROFILE_APP, e.key))) ++keys;
-    EXPECT_EQ(keys, 151);
+    EXPECT_EQ(keys, 153);
     EXPECT_EQ(*s.query_string(PROFILE_APP, "NAME7"), "SPARE  ");
     EXPECT_EQ(*s.query_string(PROFILE_APP, "DBNAME"), "freqlist.dbf");
     EXPECT_FALSE(s.query_data(PROFILE_APP, "ACKON"));

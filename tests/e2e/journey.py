@@ -197,7 +197,7 @@ class Journey:
         p.menu(["Parms"])
         notebook = p.wait_window(title="Kestravo Options")
         p.type_into(notebook, p.widget("ctl382", notebook), "1")
-        p.click_item(p.widget("ctl360", notebook), "Radio %d" % (self.radio.slot + 1))
+        p.click_item(p.widget("ctl360", notebook), "Radio %d: %s" % (self.radio.slot + 1, self.radio.name.upper()))
         p.wait_text("ctl330", lambda t: t == "Radio %02d Parameters" % (self.radio.slot + 1), "the radio page")
         notebook = p.window(title="Kestravo Options")
         if p.text("ctl362") != "Com 1":
@@ -393,7 +393,7 @@ class Journey:
             expect(not p.widget(button)["enabled"], "%s is enabled for a radio without memory" % button)
 
     def load_all(self):
-        self.transfer("ctl103")
+        self.transfer("ctl103")  # no question: the channels it replaces hold no data
         # LOAD ALL leaves the channel view on the last channel it read.
         self.program.wait_text("ctl210", lambda t: t == "%04d" % LAST_CHANNEL, "the view on the last channel")
 
@@ -456,13 +456,19 @@ BANK_LINES = ["@   0    20    27 SCAN Test channels",
 
 
 def read_channels(path):
-    """The saved frequency file, every line: channel lines by number, and
-    the bank lines as they were read."""
+    """The saved frequency file, every line: the file read's comment and
+    keyword line first (a new file takes its layout), channel lines by
+    number, and the bank lines as they were read."""
     channels = {}
     with open(path) as f:
         lines = f.read().splitlines()
-    expect(lines[-len(BANK_LINES):] == BANK_LINES, "the banks saved as %s" % lines[-len(BANK_LINES):])
-    for line in lines[:-len(BANK_LINES)]:
+    head = FREQUENCY_FILE.splitlines()[:2]
+    expect(lines[:2] == head, "the file read's layout not kept: %s" % lines[:2])
+    banks = [line for line in lines if line[:1] in ("@", "#")]
+    expect(banks == BANK_LINES, "the banks saved as %s" % banks)
+    for line in lines[2:]:
+        if line in BANK_LINES:
+            continue
         m = CHANNEL_LINE.match(line)
         expect(m, "saved line out of form: %r" % line)
         channels[int(m.group(1))] = {"freq": m.group(2), "modulation": m.group(3).strip(), "count": int(m.group(4)),

@@ -134,6 +134,46 @@ TEST_F(Dbase, ErrorsAreShownThenTheDatabaseCountsAsClosed)
     }
 }
 
+// No database named, or the default one missing from the starting folder:
+// a word on the message line, no error box, and the menu stays usable.
+TEST_F(Dbase, NoDatabaseConfiguredIsNoError)
+{
+    for (const char* name : {"", DEFAULT_DBASE_NAME}) {
+        SCOPED_TRACE(name);
+        rec.clear();
+        std::snprintf(dbfiledlg.name, FILE_NAME_LEN, "%s", name);
+        ASSERT_NE(start_dbase_thread(), 0u);
+        ASSERT_TRUE(dbase_closed.wait(5000));
+        os_wait_thread(dbase_thread_id);
+        EXPECT_EQ(rec.count(UM_SHOW_ERROR), 0);
+        EXPECT_TRUE(message_shown("No service database: File > New DBASE file or Parms names one"));
+        EXPECT_EQ(menu_notifications(), (std::vector<int>{UM_DBASE_MENUS_OFF, UM_DBASE_MENU_ON}));
+        EXPECT_FALSE(dbase_queue.is_open());
+    }
+}
+
+// New DBASE file with a new name makes an empty database that loads; an
+// existing file is never written over.
+TEST_F(Dbase, NewEmptyDatabaseIsMadeAndLoads)
+{
+    const std::string path = dir.path("new.dbf");
+    EXPECT_EQ(dbase_create_empty(path), "");
+    name_only("new.dbf");
+    set_channel(0, 14652000);
+    ASSERT_NE(start_dbase_thread(), 0u);
+    dbase_queue.write(0);
+    close_and_wait();
+    EXPECT_EQ(rec.count(UM_SHOW_ERROR), 0);
+    EXPECT_EQ(rec.count(UM_SERVICE_SEARCH_ON), 1);
+    EXPECT_EQ(svc_text(service[0]), "");
+
+    name_file("kept.dbf", dbf::file(fields, {{"146.52000", "Calling"}}));
+    const std::string before = read_whole_file(dir.path("kept.dbf"));
+    EXPECT_EQ(dbase_create_empty(dir.path("kept.dbf")), "Cannot create " + dir.path("kept.dbf") + ": File exists");
+    EXPECT_EQ(read_whole_file(dir.path("kept.dbf")), before);
+    EXPECT_NE(dbase_create_empty(dir.path("no/such/folder.dbf")), "");
+}
+
 TEST_F(Dbase, EmptyAndCutShortDatabasesLoad)
 {
     name_file("empty.dbf", dbf::file(fields, {}));

@@ -122,6 +122,27 @@ TEST_F(WriteTest, AHandMadeFileKeepsItsLayout)
     EXPECT_EQ(files_in(dir.dir()), std::vector<std::string>{"hand.frq"});
 }
 
+// Saved under a new name, the data takes the layout of the file it was
+// read from; an existing file keeps its own, and a layout file that cannot
+// be read leaves the plain records.
+TEST_F(WriteTest, ANewFileTakesTheLayoutOfTheLoadedOne)
+{
+    write_whole_file("loaded.frq", "* Marine\nBANK ON\n003 0001.00000 AM\n* end\n");
+    write_whole_file("other.frq", "* Other\n");
+    set_channel(3, 15680000);
+    const std::string ch3 = "003 0156.80000  FM 00000 00000 S00 TSTAMP 000000000 PL   0.0  0.0  0.0 NORESUME VALID    "
+                            "NOANTEN  NODELAY     \n";
+    ASSERT_EQ(writefile("copy.frq", "loaded.frq"), WRITE_OK);
+    EXPECT_EQ(read_whole_file("copy.frq"), "* Marine\nBANK ON\n" + ch3 + "* end\n");
+    EXPECT_EQ(read_whole_file("loaded.frq"), "* Marine\nBANK ON\n003 0001.00000 AM\n* end\n");
+
+    ASSERT_EQ(writefile("other.frq", "loaded.frq"), WRITE_OK);
+    EXPECT_EQ(read_whole_file("other.frq"), "* Other\n" + ch3);
+
+    ASSERT_EQ(writefile("plain.frq", "gone.frq"), WRITE_OK);
+    EXPECT_EQ(read_whole_file("plain.frq"), ch3);
+}
+
 TEST_F(WriteTest, DescriptionsStayOnTheirLine)
 {
     set_channel(1, 100, "Fire\nQUIT");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/startup.h"
 
+#include "core/freqtext.h"
 #include "core/messages.h"
 #include "core/profile.h"
 #include "core/state.h"
@@ -101,10 +102,11 @@ TEST_F(Startup, InitPgmSetsUpAndSelectsTheLocalRadio)
     // The squelch timer ticks every second for the whole run.
     EXPECT_TRUE(squelch_timeout.wait(1500));
     wait_for_radio_starts(2); // init_pgm's own reset and the start thread's
-    // No service database here: the database thread reports it and ends.
+    // No service database here: the database thread says so on the message
+    // line, without an error box, and ends.
     EXPECT_TRUE(dbase_closed.wait(5000));
     os_wait_thread(dbase_thread_id);
-    EXPECT_EQ(rec.texts(UM_SHOW_ERROR), std::vector<std::string>{"DBASE file freqlist.dbf failed to open!"});
+    EXPECT_EQ(rec.count(UM_SHOW_ERROR), 0);
 }
 
 // Older profiles name the default log without a folder: it is a run-time
@@ -233,4 +235,33 @@ TEST(CommandLine, FileAndProfile)
     EXPECT_FALSE(parse_command_line(3, const_cast<char**>(a3)).error.empty());
     const char* a4[] = {"kestravo"};
     EXPECT_TRUE(parse_command_line(1, const_cast<char**>(a4)).frequency_file.empty());
+}
+
+// The file read at start is kept with its folder; a start without a file
+// reads it again and says so; one that is gone is only mentioned.
+TEST_F(Startup, LastFrequencyFileIsReopenedAtTheNextStart)
+{
+    ASSERT_TRUE(svc_heap_create());
+    init_scan_data(CHANNEL_COUNT);
+    write_whole_file(dir.path("marine.frq"), "* marine\n000 0156.80000 FM 0 0 DELAY Marine 16\n");
+    read_start_file("marine.frq");
+    EXPECT_STREQ(filedlg.name, dir.path("marine.frq").c_str());
+    EXPECT_EQ(frequency[0], 15680000u);
+
+    frequency[0] = 0;
+    rec.clear();
+    read_start_file("");
+    EXPECT_EQ(frequency[0], 15680000u);
+    const auto lines = rec.texts(UM_SHOW_MESSAGE);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("Last frequency file " + dir.path("marine.frq") + " reopened"), std::string::npos);
+    EXPECT_EQ(data_changed, 0);
+
+    std::filesystem::remove(dir.path("marine.frq"));
+    rec.clear();
+    read_start_file("");
+    EXPECT_EQ(rec.count(UM_SHOW_ERROR), 0);
+    for (const Recorded& r : rec.all()) EXPECT_NE(r.kind, Recorded::Box) << r.text;
+    ASSERT_FALSE(rec.texts(UM_SHOW_MESSAGE).empty());
+    EXPECT_NE(rec.texts(UM_SHOW_MESSAGE).back().find("is not there any more"), std::string::npos);
 }

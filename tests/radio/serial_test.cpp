@@ -122,8 +122,40 @@ TEST_F(SerialLink, OpenFailureSaysWhichDeviceAndWhy)
     EXPECT_EQ(rec.count(UM_PORT_OPEN_FAILED), 1);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0], "Cannot open /nonexistent/ttyUSB7: No such file or directory.");
+    EXPECT_EQ(rec.texts(UM_PORT_OPEN_FAILED), messages()); // the window's box says it too
     ask("F?\n"); // without a port every request completes at once
     EXPECT_EQ(comm_lost, 0);
+}
+
+// A port missing when its radio is chosen (the simulator or the adapter
+// comes later) is tried again about once a second and opened when it comes.
+TEST_F(SerialLink, PortMissingAtOpenIsOpenedWhenItComes)
+{
+    TempDir dir;
+    const std::string path = dir.path("radio");
+    std::snprintf(com_device[0], COM_DEVICE_LEN, "%s", path.c_str());
+    radio_com[SLOT] = 1;
+    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
+    EXPECT_EQ(com_handle, 0);
+    EXPECT_EQ(rec.count(UM_PORT_OPEN_FAILED), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // a try that fails says nothing more
+    EXPECT_EQ(messages(), std::vector<std::string>{"Cannot open " + path + ": No such file or directory."});
+
+    PtyPeer back;
+    ASSERT_TRUE(back.ok());
+    ASSERT_EQ(::symlink(back.path().c_str(), path.c_str()), 0);
+    auto t0 = Clock::now();
+    while (com_handle == 0 && ms_since(t0) < 3000) os_sleep(10);
+    ASSERT_NE(com_handle, 0);
+    EXPECT_LE(ms_since(t0), 2000);
+    EXPECT_EQ(rec.count(UM_PORT_OPENED), 1);
+    EXPECT_EQ(messages().back(), "Serial port " + path + " opened");
+    EXPECT_EQ(rec.count(UM_PORT_OPEN_FAILED), 1);
+
+    back.play({{"answer once open", "F?\n", "F=14652000\n"}});
+    ask("F?\n");
+    EXPECT_EQ(back.finish(), no_errors);
+    EXPECT_EQ(radio_return_data.freq, 14652000u);
 }
 
 TEST_F(SerialLink, SilentRadioGetsFourSendsThenTheMessage)

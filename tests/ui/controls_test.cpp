@@ -18,9 +18,11 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <set>
 #include <thread>
 
 namespace {
@@ -148,6 +150,118 @@ TEST_F(ControlsTest, FrequencyTypedIntoTheChannelView)
     EXPECT_TRUE(w.control(221)->hasFocus()); // the service text is next
     QTest::keyClick(w.control(221), Qt::Key_Backtab);
     EXPECT_TRUE(w.control(216)->hasFocus());
+}
+
+namespace {
+
+int focused_id()
+{
+    QWidget* f = QApplication::focusWidget();
+    return f ? f->property("control_id").toInt() : 0;
+}
+
+void press(int key)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+}
+
+} // namespace
+
+// Tab keeps the order of each group's fields, then leaves the group for the
+// next one and goes through every control of the panel; Shift+Tab goes back.
+TEST_F(ControlsTest, TabLeavesEachGroupAndReachesEveryControl)
+{
+    MainWindow& w = win();
+    w.control(CTL_VFO_FREQUENCY)->setFocus();
+    std::vector<int> ids;
+    for (int i = 0; i < 4; ++i) {
+        press(Qt::Key_Tab);
+        ids.push_back(focused_id());
+    }
+    EXPECT_EQ(ids, (std::vector<int>{122, 123, 128, 117}));
+    w.control(CTL_VFO_FREQUENCY)->setFocus();
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focused_id(), 119); // the transfers' group before it
+
+    w.control(210)->setFocus();
+    std::set<int> seen;
+    for (int i = 0; i < 100 && (i == 0 || focused_id() != 210); ++i) {
+        press(Qt::Key_Tab);
+        seen.insert(focused_id());
+    }
+    ASSERT_EQ(focused_id(), 210) << "Tab came round to the first field again";
+    for (int id : {216, 221, 211, 214, 217, 222, 251, 254, 275, 276, 103, 119, 121, 123, 126, 114, 109, 115, 110, 190,
+                   201, 107, 118})
+        EXPECT_TRUE(seen.count(id)) << id;
+    EXPECT_TRUE(seen.count(100) || seen.count(101) || seen.count(102));
+    // A signal bar button with the focus is the control F1 explains.
+    w.control(195)->setFocus();
+    EXPECT_TRUE(w.control(195)->hasFocus());
+}
+
+// Moving through a field nobody typed into changes nothing: not the step,
+// not a channel, not the mark of unsaved data.
+TEST_F(ControlsTest, TabThroughFieldsChangesNoValue)
+{
+    MainWindow& w = win();
+    vfo_step = 5000;
+    first_dply = 12;
+    frequency[12] = 15680000;
+    w.notify(Window::Main, UM_SHOW_TABLES);
+    data_changed = 0;
+    w.control(CTL_VFO_FREQUENCY)->setFocus();
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Tab);
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Backtab);
+    EXPECT_EQ(focused_id(), CTL_VFO_FREQUENCY);
+    EXPECT_EQ(uint32_t(vfo_step), 5000u);
+    EXPECT_EQ(w.panel().step_display()->cells(), "   0.05000");
+    w.control(210)->setFocus();
+    for (int i = 0; i < 4; ++i) press(Qt::Key_Tab);
+    EXPECT_EQ(focused_id(), 212);
+    EXPECT_EQ(frequency[12], 15680000u);
+    EXPECT_EQ(data_changed, 0);
+    // Typed into, the step field does its work on Tab as before.
+    w.control(123)->setFocus();
+    field(w, 123)->selectAll();
+    QTest::keyClicks(w.control(123), "0.0125");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(uint32_t(vfo_step), 1250u);
+}
+
+// The channel view's bar has room beside its slider at any channel: page up
+// at channel 5 wraps to 9995, page down at 9995 comes back to 5.
+TEST_F(ControlsTest, ChannelBarPagesFromEveryPosition)
+{
+    MainWindow& w = win();
+    auto* bar = w.panel().control_as<QScrollBar>(CTL_CHANNEL_VIEW_BAR);
+    struct Case {
+        int from;
+        bool up;
+        int to;
+    };
+    for (Case c : {Case{5, true, 9995}, Case{9995, false, 5}, Case{0, true, 9990}, Case{9999, false, 9},
+                   Case{5000, true, 4990}}) {
+        type_into(w, 210, QString::number(c.from));
+        ASSERT_EQ(first_dply, c.from);
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.subControls = QStyle::SC_All;
+        opt.orientation = Qt::Vertical;
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = bar->sliderPosition();
+        opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
+        const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+        const int y = c.up ? (groove.top() + slider.top()) / 2 : (slider.bottom() + groove.bottom() + 1) / 2;
+        ASSERT_TRUE(c.up ? y < slider.top() && y >= groove.top() : y > slider.bottom() && y <= groove.bottom())
+            << c.from << ": no room beside the slider " << slider.top() << ".." << slider.bottom() << " in "
+            << groove.top() << ".." << groove.bottom();
+        click(bar, Qt::LeftButton, QPoint(bar->width() / 2, y));
+        EXPECT_EQ(first_dply, c.to) << c.from;
+    }
 }
 
 TEST_F(ControlsTest, NumberFieldsRefuseLettersAndASecondPointTypedOrPasted)
@@ -340,13 +454,12 @@ TEST_F(ControlsTest, ViewScrollBarsWrapAndReachEveryChannelAndBank)
     frequency[9995] = 4000000;
     first_dply = 5;
     w.notify(Window::Main, UM_SHOW_TABLES);
-    // At channel 5 the slider is at the top: no groove to click above it.
     bar->triggerAction(QAbstractSlider::SliderPageStepSub);
     EXPECT_EQ(first_dply, 9995);
     EXPECT_EQ(w.field_text(210), "9995");
     EXPECT_EQ(w.field_text(216), "0040.00000");
     EXPECT_EQ(bar->value(), 9995);
-    EXPECT_EQ(bar->maximum(), 9999);
+    EXPECT_EQ(bar->maximum(), 9999 + 4999); // room beside the slider at the ends
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(first_dply, 5);
     QTest::keyClick(bar, Qt::Key_End); // the slider to the last channel
@@ -367,7 +480,7 @@ TEST_F(ControlsTest, ViewScrollBarsWrapAndReachEveryChannelAndBank)
     EXPECT_EQ(frequency[1], 888u);
 
     auto* banks = qobject_cast<QScrollBar*>(w.control(CTL_SEARCH_VIEW_BAR));
-    EXPECT_EQ(banks->maximum(), 99);
+    EXPECT_EQ(banks->maximum(), 99 + 49);
     QTest::keyClick(banks, Qt::Key_End);
     EXPECT_EQ(search_dply, 99);
     EXPECT_EQ(w.field_text(270), "0099");
@@ -533,7 +646,7 @@ TEST_F(ControlsTest, BanksEditedThroughTheirViewsWithTab)
     QTest::keyClicks(w.control(254), "Marine");
     QTest::keyClick(w.control(254), Qt::Key_Tab);
     EXPECT_EQ(svc_text(scanlog[2].service), "Marine");
-    EXPECT_TRUE(w.control(250)->hasFocus());
+    EXPECT_TRUE(w.control(251)->hasFocus()); // out of the fields to the bank's check box
 
     type_into(w, 272, "156", Qt::Key_Tab);
     EXPECT_EQ(searchlog[3].start, 15600000u);

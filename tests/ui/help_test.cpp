@@ -4,6 +4,7 @@
 #include "ui/help/help_tables.h"
 #include "ui/help/help_window.h"
 
+#include "core/messages.h"
 #include "support/recorder.h"
 #include "ui/qt_app.h"
 #include "ui/settings/notebook.h"
@@ -144,6 +145,8 @@ TEST_F(HelpTest, MenuCommands)
     EXPECT_EQ(help.window()->current_page(), "index.html");
     help.help_command(298);
     EXPECT_EQ(help.window()->current_page(), "using.html");
+    help.help_command(CMD_HELP_FIRST_STEPS);
+    EXPECT_EQ(help.window()->current_panel(), HELP_FIRST_STEPS_PANEL);
     help.help_command(399);
     EXPECT_EQ(help.window()->current_panel(), 2100);
     EXPECT_FALSE(help.display_panel(2999));

@@ -15,8 +15,11 @@
 #include "ui_fixture.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -177,12 +180,25 @@ TEST_F(BareWindow, DatabaseNotificationsSwitchItsMenuItems)
 TEST_F(BareWindow, BoxesOfTheNotifications)
 {
     MainWindow w(nullptr, &dialogs);
-    window_port().post(Window::Main, UM_PORT_OPEN_FAILED);
+    const std::string why = "Cannot open /dev/ttyUSB0: Device or resource busy. Another program may be using it.";
+    window_port().post(Window::Main, UM_PORT_OPEN_FAILED, 0, 0, why);
     window_port().post(Window::Main, UM_SHOW_ERROR, 0, 0, "Cannot read freqlist.dbf");
     window_port().post(Window::Main, UM_MODEM_STATUS);
     process_events();
     ASSERT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Cannot open the selected Serial port!");
+    // The box names the device and the reason; the panel shows no radio
+    // until the port opens.
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Cannot open the selected Serial port!\n\n" + QString::fromStdString(why)));
+    EXPECT_TRUE(dialogs.boxes[0].text.contains("tried again every second"));
+    EXPECT_TRUE(w.panel().no_radio_label()->isVisibleTo(&w));
+    EXPECT_FALSE(w.panel().freq_display()->isVisibleTo(&w));
+    EXPECT_EQ(w.panel().no_radio_label()->toolTip().toStdString(), why);
+    QLabel* no_radio = w.panel().no_radio_label();
+    EXPECT_LE(QFontMetrics(no_radio->font()).horizontalAdvance(no_radio->text()), no_radio->width());
+    window_port().post(Window::Main, UM_PORT_OPENED, 0, 0, "/dev/ttyUSB0");
+    process_events();
+    EXPECT_FALSE(w.panel().no_radio_label()->isVisibleTo(&w));
+    EXPECT_TRUE(w.panel().freq_display()->isVisibleTo(&w));
     EXPECT_EQ(dialogs.boxes[0].title, "ERROR!");
     EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Warning);
     EXPECT_EQ(dialogs.boxes[1].text, "Cannot read freqlist.dbf");
@@ -212,8 +228,18 @@ TEST_F(BareWindow, MenuOfTheFrame)
         EXPECT_EQ(w.menu_item(id)->text(), text);
     }
     QList<QAction*> bar = w.menuBar()->actions();
-    ASSERT_EQ(bar.size(), 4);
-    EXPECT_EQ(bar[2]->text(), "&Parms");
+    ASSERT_EQ(bar.size(), 6);
+    EXPECT_EQ(bar[2]->text(), "&Mode");
+    EXPECT_EQ(bar[3]->text(), "&View");
+    EXPECT_EQ(bar[4]->text(), "&Parms");
+    // The menus show the keys of their commands.
+    const std::pair<int, const char*> keys[] = {
+        {CMD_QUIT, "F3"},          {CMD_MANUAL, "Esc"},          {CMD_SCAN, "Ctrl+S"},
+        {CMD_SEARCH, "Ctrl+C"},    {CMD_CHANNEL_BACK, "PgUp"},   {CMD_CHANNEL_ON, "PgDown"},
+        {CMD_SCAN_BANK_BACK, "Shift+PgUp"}, {CMD_SEARCH_BANK_ON, "Ctrl+PgDown"},
+    };
+    for (auto [id, key] : keys) EXPECT_EQ(w.menu_item(id)->shortcut().toString(), key) << id;
+    EXPECT_TRUE(w.menu_item(CMD_SEARCH)->text().endsWith("\tCtrl+C, Ctrl+F"));
     // Parms, Help and Product information do nothing until the notebook and help are there.
     w.wm_command(CMD_PARMS);
     w.wm_command(CMD_ABOUT);
@@ -259,6 +285,7 @@ TEST_F(WindowTest, ModesByButtonsAndAccelerators)
 
     // Esc stops a running LOAD ALL as the radio buttons do.
     radio_chan[SLOT] = 9999;
+    dialogs.answers = {BoxAnswer::Ok}; // SEARCH may have filled channels
     click(win, CMD_LOAD_ALL);
     ThreadId load = scan_mode_thread;
     EXPECT_TRUE(running(MODE_LOAD));
@@ -271,6 +298,23 @@ TEST_F(WindowTest, ModesByButtonsAndAccelerators)
     EXPECT_TRUE(scan_suspend.wait(0));
 }
 
+// In a text field Ctrl+C copies; Ctrl+F starts SEARCH from anywhere.
+TEST_F(WindowTest, CtrlFSearchesWhereCtrlCCopies)
+{
+    MainWindow& win = window();
+    win.activateWindow();
+    auto* text = find_control<QLineEdit>(&win, 221);
+    text->setFocus();
+    QTest::keyClicks(text, "Harbour");
+    text->selectAll();
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Harbour");
+    EXPECT_TRUE(running(MODE_MANUAL));
+    QTest::keyClick(text, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(scan_mode_ndx, MODE_SEARCH);
+    EXPECT_TRUE(find_control<QRadioButton>(&win, CMD_SEARCH)->isChecked());
+}
+
 TEST_F(WindowTest, SetAllWarnsAndASecondPressEndsIt)
 {
     radio_chan[SLOT] = 9999;
@@ -278,7 +322,7 @@ TEST_F(WindowTest, SetAllWarnsAndASecondPressEndsIt)
     dialogs.answers = {BoxAnswer::Cancel};
     click(win, CMD_SET_ALL);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "ALL RADIO MEMORIES WILL BE OVERWRITEN!");
+    EXPECT_EQ(dialogs.boxes[0].text, "ALL RADIO MEMORIES WILL BE OVERWRITTEN!");
     EXPECT_EQ(dialogs.boxes[0].title, "Set All");
     EXPECT_EQ(dialogs.boxes[0].buttons, BoxButtons::OkCancel);
     EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Warning);
@@ -295,6 +339,34 @@ TEST_F(WindowTest, SetAllWarnsAndASecondPressEndsIt)
     EXPECT_EQ(load_mode_save, 0);
     EXPECT_TRUE(running(MODE_MANUAL));
     EXPECT_FALSE(win.progress_bar()->isVisibleTo(&win));
+}
+
+// LOAD ALL asks before it replaces channels that hold data, naming them.
+TEST_F(WindowTest, LoadAllAsksBeforeReplacingChannelsWithData)
+{
+    radio_origin[SLOT] = 0;
+    radio_chan[SLOT] = 19;
+    frequency[3] = 15680000;
+    svcenter(service[7], "Harbour");
+    frequency[20] = 14550000; // outside the radio's channels
+    MainWindow& win = window();
+    dialogs.answers = {BoxAnswer::Cancel};
+    click(win, CMD_LOAD_ALL);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("2 of the channels 0000 to 0019 hold data."))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(dialogs.boxes[0].title, "Load All");
+    EXPECT_EQ(dialogs.boxes[0].buttons, BoxButtons::OkCancel);
+    EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Warning);
+    EXPECT_TRUE(running(MODE_MANUAL));
+    EXPECT_EQ(frequency[3], 15680000u);
+
+    dialogs.answers = {BoxAnswer::Ok};
+    click(win, CMD_LOAD_ALL);
+    EXPECT_TRUE(running(MODE_LOAD));
+    click(win, CMD_LOAD_ALL); // a second press ends it without a question
+    EXPECT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_TRUE(running(MODE_MANUAL));
 }
 
 // A finished transfer goes back to the mode the user was in, without
@@ -407,6 +479,25 @@ TEST_F(WindowTest, RecallAfterSavingReadsTheChosenFile)
     EXPECT_NE(read_whole_file(dir.path("saved.frq")).find("0040.00000"), std::string::npos);
     EXPECT_EQ(frequency[1], 14550000u);
     EXPECT_STREQ(filedlg.name, dir.path("in.frq").c_str());
+}
+
+// Save offers the file read last; saved under a new name, the data keeps
+// that file's comments and keyword lines.
+TEST_F(WindowTest, SaveOffersTheLoadedFileAndANewOneKeepsItsLayout)
+{
+    TempDir dir;
+    const std::string loaded = dir.path("marine.frq");
+    write_whole_file(loaded, "* Marine channels\nBANK ON\n000 0156.80000 FM 0 0 DELAY Marine 16\n* the end\n");
+    MainWindow& win = window();
+    dialogs.files = {QString::fromStdString(loaded), QString::fromStdString(dir.path("copy.frq"))};
+    win.menu_item(CMD_RECALL)->trigger();
+    win.menu_item(CMD_SAVE)->trigger();
+    ASSERT_EQ(dialogs.file_asks.size(), 2u);
+    EXPECT_EQ(dialogs.file_asks[1].current.toStdString(), loaded);
+    const std::string copy = read_whole_file(dir.path("copy.frq"));
+    EXPECT_EQ(copy.rfind("* Marine channels\nBANK ON\n000 0156.80000", 0), 0u) << copy;
+    EXPECT_NE(copy.find("Marine 16 \n* the end\n"), std::string::npos) << copy;
+    EXPECT_STREQ(filedlg.name, dir.path("copy.frq").c_str());
 }
 
 TEST_F(WindowTest, CloseAsksToSaveChangedData)
@@ -540,6 +631,21 @@ TEST_F(WindowTest, FileDialogsOfTheDatabaseAndTheLog)
     EXPECT_EQ(dialogs.file_asks[1].current, "freqlist.dbf");
     EXPECT_EQ(dbase_thread_id, 0u);
     EXPECT_TRUE(scan_suspend.wait(0));
+
+    // A new name makes an empty database, which is then opened.
+    TempDir dir;
+    const std::string made = dir.path("services.dbf");
+    dialogs.files = {QString::fromStdString(made)};
+    win.wm_command(CMD_NEW_DBASE);
+    ASSERT_EQ(dialogs.file_asks.size(), 3u);
+    EXPECT_EQ(dialogs.file_asks[2].use, FileUse::Save);
+    EXPECT_EQ(read_whole_file(made).size(), 98u);
+    EXPECT_EQ(dbfiledlg.name, made);
+    ASSERT_NE(dbase_thread_id, 0u);
+    dbase_queue.write(DBASE_CLOSE_REQUEST);
+    ASSERT_TRUE(dbase_closed.wait(5000));
+    os_wait_thread(dbase_thread_id);
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(WindowTest, RadioListSelectsTheRadio)

@@ -86,7 +86,9 @@ TEST_F(NotebookTest, OpensOnTheCommonPageWithTheCurrentSettings)
     EXPECT_EQ(control<QLineEdit>(381)->text(), "10");
     EXPECT_EQ(control<QComboBox>(378)->currentText(), "Black");
     EXPECT_EQ(control<QListWidget>(360)->count(), 9);
-    EXPECT_EQ(control<QListWidget>(360)->item(8)->text(), "Radio 8");
+    // Each radio page is listed with its slot's name.
+    EXPECT_EQ(control<QListWidget>(360)->item(4)->text(), "Radio 4: AOR8000");
+    EXPECT_EQ(control<QListWidget>(360)->item(8)->text(), "Radio 8: SPARE");
 }
 
 TEST_F(NotebookTest, CancelAfterEditingSeveralPagesChangesNothing)
@@ -124,6 +126,7 @@ TEST_F(NotebookTest, TurningPagesKeepsTheEdits)
     type(361, "My Kenwood");
     type(371, "1300.5");
     turn_to(3);
+    EXPECT_EQ(control<QListWidget>(360)->item(2)->text(), "Radio 2: My Kenwood");
     EXPECT_EQ(control<QLineEdit>(361)->text(), "AOR3000");
     EXPECT_EQ(control<QLineEdit>(366)->text(), "0399");
     turn_to(2);
@@ -274,11 +277,14 @@ TEST_F(NotebookTest, OkWritesEverythingAndRefillsTheRadioList)
     });
     int background_changes = 0;
     QObject::connect(&nb, &SettingsNotebook::spectrum_background_changed, [&] { ++background_changes; });
+    int dbase_named = 0;
+    QObject::connect(&nb, &SettingsNotebook::dbase_named, [&] { ++dbase_named; });
 
     type(381, "30");
     type(380, "");
     key(378, Qt::Key_End); // Brown
     control<QCheckBox>(383)->click();
+    type("dbname", "/srv/scanner/services.dbf");
     turn_to(8);
     type(361, "Scanner");
     key(364, Qt::Key_Home);
@@ -295,6 +301,8 @@ TEST_F(NotebookTest, OkWritesEverythingAndRefillsTheRadioList)
     EXPECT_EQ(int(tone_enable), 1);
     EXPECT_EQ(int(spectrum_bkgnd), 14);
     EXPECT_EQ(background_changes, 1);
+    EXPECT_STREQ(dbfiledlg.name, "/srv/scanner/services.dbf");
+    EXPECT_EQ(dbase_named, 1);
     EXPECT_STREQ(radio_name[7], "Scanner");
     EXPECT_EQ(int(radio_protocol[7]), PROT_ICOM);
     EXPECT_EQ(int(radio_com[7]), 2);

@@ -5,11 +5,13 @@
 #include "core/state.h"
 #include "ui/control_ids.h"
 #include "ui/panel/panel_table.h"
+#include "ui/widgets/contrast.h"
 #include "ui/widgets/digit_display.h"
 #include "ui/widgets/digit_images.h"
 #include "ui/widgets/signal_bar.h"
 #include "ui_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,7 +55,7 @@ TEST_F(PanelTest, LayoutForAnEightBySixteenFont)
         // 23.5cy - cy/3 = 371, 2cx + cx/2 = 20, 4cy - cy/3 = 59
         {"channel view bar", panel->control(224), {8, 371, 20, 59}},
         // 62cx - cx/3 = 494
-        {"Mhz", panel->control(230), {494, 408, 32, 16}},
+        {"MHz", panel->control(230), {494, 408, 32, 16}},
         // a drop-down list shows its box at the top of its place: 5cy + 10cy - cy
         {"VFO modulation", panel->control(117), {352, 224, 80, 16}},
         // (20.5cy + cy/3) + 6cy - cy = 413
@@ -100,6 +102,7 @@ TEST_F(PanelTest, GroupBoxesLieBehindTheirFields)
     EXPECT_LT(place(231), place(221));
     EXPECT_LT(place(260), place(254));
     EXPECT_GT(place(221), place(210)); // marked top
+    for (int heading : {232, 233, 234, 235}) EXPECT_LT(place(231), place(heading)) << heading;
 }
 
 TEST_F(PanelTest, HintLineFollowsThePointer)
@@ -169,16 +172,70 @@ TEST_F(PanelTest, SignalBarColours)
     EXPECT_EQ(bar->level_color(6), SignalBar::grey);
 }
 
-TEST_F(WindowTest, PanelStaysAtTheBottomLeftWhenTheWindowGrows)
+TEST_F(WindowTest, PanelStaysAtTheTopLeftWhenTheWindowGrows)
 {
     MainWindow& win = window();
     win.resize(win.width() + 300, win.height() + 200);
     settle(20);
     QWidget* client = win.centralWidget();
     QRect r(win.panel().mapTo(client, QPoint(0, 0)), win.panel().size());
-    EXPECT_EQ(r.left(), 0);
-    EXPECT_EQ(r.bottom(), client->height() - 1);
+    EXPECT_EQ(r.topLeft(), QPoint(0, 0));
     EXPECT_EQ(r.size(), win.panel().size());
+}
+
+TEST(Contrast, RatiosAndReadableShadesOfTheWantedHue)
+{
+    EXPECT_DOUBLE_EQ(contrast_ratio(Qt::black, Qt::white), 21.0);
+    EXPECT_DOUBLE_EQ(contrast_ratio(Qt::blue, Qt::blue), 1.0);
+    EXPECT_NEAR(contrast_ratio(QColor(255, 0, 0), QColor(0, 255, 0)), 2.91, 0.01);
+    const QColor on_green = readable_text(QColor(0, 255, 0), QColor(255, 0, 0));
+    EXPECT_GE(contrast_ratio(on_green, QColor(0, 255, 0)), READABLE_CONTRAST);
+    EXPECT_EQ(on_green.green(), 0); // still a red
+    EXPECT_EQ(on_green.blue(), 0);
+    EXPECT_EQ(readable_text(Qt::black, QColor(155, 255, 255)), QColor(155, 255, 255)); // already readable
+}
+
+// Every control with colours of its own, and the signal bar in each of its
+// colours, reads at 4.5:1 at least, on a light and on a dark desktop.
+TEST(PanelColours, EveryColouredControlIsReadableOnLightAndDarkPalettes)
+{
+    test_app();
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(50, 50, 50));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    for (const QPalette& desktop : {light, dark}) {
+        QApplication::setPalette(desktop);
+        Panel panel(PanelMetrics{8, 16});
+        for (const ControlRow& row : panel_controls()) {
+            if (!row.background && !row.foreground) continue;
+            QWidget* w = row.kind == ControlKind::SignalBar ? panel.signal_bar() : panel.control(row.id);
+            ASSERT_NE(w, nullptr) << row.id;
+            const QPalette& p = w->palette();
+            EXPECT_GE(contrast_ratio(p.color(QPalette::ButtonText), p.color(QPalette::Button)), READABLE_CONTRAST)
+                << row.id;
+            EXPECT_GE(contrast_ratio(p.color(QPalette::WindowText), p.color(QPalette::Window)), READABLE_CONTRAST)
+                << row.id;
+        }
+        SignalBar* bar = panel.signal_bar();
+        bar->set_levels(3, 6); // green, red and grey
+        for (int level = 1; level <= SIGNAL_LEVELS; ++level) {
+            const QPalette& p = bar->button(level)->palette();
+            EXPECT_GE(contrast_ratio(p.color(QPalette::ButtonText), p.color(QPalette::Button)), READABLE_CONTRAST)
+                << level;
+        }
+        // The column headings take the desktop's colours.
+        for (int id : {232, 233, 234, 235, 261, 281}) {
+            const QPalette& p = panel.control(id)->palette();
+            EXPECT_GE(contrast_ratio(p.color(QPalette::WindowText), p.color(QPalette::Window)), READABLE_CONTRAST)
+                << id;
+        }
+    }
+    QApplication::setPalette(light);
 }
 
 TEST_F(WindowTest, PageKeysMoveTheViews)

@@ -23,7 +23,7 @@ std::string program()
 // Starts the program headless in the scratch folder, with its run-time files
 // there too; a frequency file and a marks file when named.
 pid_t start_program(const TempDir& dir, const std::string& profile, const std::string& file = {},
-                    const std::string& marks = {})
+                    const std::string& marks = {}, const std::string& widget_dump = {})
 {
     pid_t pid = fork();
     if (pid != 0) return pid;
@@ -31,6 +31,7 @@ pid_t start_program(const TempDir& dir, const std::string& profile, const std::s
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("XDG_STATE_HOME", dir.path("state").c_str(), 1);
     if (!marks.empty()) setenv("KESTRAVO_MARKS", marks.c_str(), 1);
+    if (!widget_dump.empty()) setenv("KESTRAVO_WIDGET_DUMP", widget_dump.c_str(), 1);
     if (file.empty())
         execl(program().c_str(), "kestravo", "--profile", profile.c_str(), static_cast<char*>(nullptr));
     else
@@ -60,6 +61,29 @@ TEST(Program, StartsWithTheLocalRadioAndWritesTheProfileWhenClosed)
     EXPECT_EQ(read_whole_file(dir.path("state/kestravo/debug.dat")), "");
     EXPECT_FALSE(std::filesystem::exists(dir.path("debug.dat")));
     EXPECT_NE(text.find(dir.path("state/kestravo/kestravo.log")), std::string::npos); // the log's default
+}
+
+// The About notice greets the first start only; without a service database
+// in the starting folder no error box opens, on any start.
+TEST(Program, AboutOnTheFirstStartOnlyAndNoBoxWithoutADatabase)
+{
+    TempDir dir;
+    const std::string profile = dir.path("conf/KESTRAVO.INI");
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first start" : "second start");
+        const std::string dump = dir.path(first ? "first.json" : "second.json");
+        pid_t pid = start_program(dir, profile, {}, {}, dump);
+        ASSERT_GE(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        const std::string windows = read_whole_file(dump);
+        kill(pid, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_NE(windows.find("\"Kestravo\""), std::string::npos) << windows;
+        EXPECT_EQ(windows.find("About Kestravo") != std::string::npos, first);
+        EXPECT_EQ(windows.find("ERROR!"), std::string::npos);
+        EXPECT_EQ(windows.find("failed to open"), std::string::npos);
+    }
 }
 
 TEST(Program, HelpAndVersionNeedNoDisplay)

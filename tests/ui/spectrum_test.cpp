@@ -61,11 +61,11 @@ TEST_F(SpectrumTest, StartsAtOneMegahertzPerPixelOverSevenHundredFourMegahertz)
     EXPECT_EQ(range.start(), 0u);
     EXPECT_EQ(range.end(), 70400000u);
     EXPECT_EQ(range.tick_spacing(), 10);
-    EXPECT_EQ(label(249), "10mhz tics");
-    EXPECT_EQ(label(248), " 1000 khz/pixle");
-    EXPECT_EQ(label(247), "0352.0 Mhz");
-    EXPECT_TRUE(label(245).endsWith("0000.0 Mhz"));
-    EXPECT_TRUE(label(246).startsWith("0704.0 Mhz"));
+    EXPECT_EQ(label(249), "10 MHz tics");
+    EXPECT_EQ(label(248), " 1000 kHz/pixel");
+    EXPECT_EQ(label(247), "0352.0 MHz");
+    EXPECT_TRUE(label(245).endsWith("0000.0 MHz"));
+    EXPECT_TRUE(label(246).startsWith("0704.0 MHz"));
     EXPECT_EQ(window.vertical()->value(), 100);
     EXPECT_EQ(window.horizontal()->value(), 0);
 }
@@ -74,14 +74,14 @@ TEST_F(SpectrumTest, ResolutionStopsAtTenKilohertzPerPixel)
 {
     keys(window.vertical(), Qt::Key_PageUp, 9);
     EXPECT_EQ(range.width, 10000u);
-    EXPECT_EQ(label(249), "1mhz   tics");
+    EXPECT_EQ(label(249), " 1 MHz tics");
     EXPECT_EQ(range.tick_spacing(), 10);
     keys(window.vertical(), Qt::Key_PageUp, 1);
     EXPECT_EQ(range.width, 1000u);
     keys(window.vertical(), Qt::Key_Up, 3);
     EXPECT_EQ(range.width, 1000u);
     EXPECT_EQ(range.tick_spacing(), 100);
-    EXPECT_EQ(label(248), "   10 khz/pixle");
+    EXPECT_EQ(label(248), "   10 kHz/pixel");
     EXPECT_EQ(window.vertical()->value(), 1);
     // And back up: a line is 10 kHz per pixel, the top 1 MHz.
     keys(window.vertical(), Qt::Key_Down, 1);
@@ -215,5 +215,13 @@ TEST(SpectrumFeed, PlotsTheSharedTablesAndFollowsTheirNotifications)
     EXPECT_EQ(w->plot()->background(), 5);
     QTest::keyClick(w->vertical(), Qt::Key_PageUp);
     EXPECT_EQ(uint32_t(spectrum_width), 90000u);
+    // The range moved is kept for the profile, and the next start shows it.
+    QTest::keyClick(w->horizontal(), Qt::Key_PageDown);
+    const int64_t middle = w->range().middle;
+    EXPECT_EQ(int64_t(spectrum_middle), middle);
+    SpectrumFeed next(8, 16, &host);
+    EXPECT_EQ(next.window()->range().width, 90000u);
+    EXPECT_EQ(next.window()->range().middle, middle);
+    EXPECT_EQ(next.window()->horizontal()->value(), w->horizontal()->value());
     init_state_values();
 }

@@ -81,10 +81,7 @@ void WindowTest::SetUp()
     init_state_values();
     init_radio_slots();
     init_scan_data(CHANNEL_COUNT);
-    for (int b = 0; b < BANK_COUNT; ++b) {
-        scanlog[b].enabled = 0;
-        searchlog[b].enabled = 0;
-    }
+    clear_banks(); // a test's banks are no other test's
     manual_timing = {5, 5, 5};
     radio_select = SLOT;
     radio_origin[SLOT] = 0;

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -60,9 +62,28 @@ struct WindowPartsTest : WindowTest {
 TEST_F(WindowPartsTest, SpectrumAlongTheBottomOfThePanelFollowsItsNotifications)
 {
     SpectrumWindow* spectrum = parts->spectrum().window();
-    EXPECT_EQ(spectrum->parentWidget(), &window().panel());
+    MainWindow& w = window();
+    EXPECT_EQ(spectrum->parentWidget(), w.panel().parentWidget());
     EXPECT_EQ(spectrum->x(), METRICS.cx);
-    EXPECT_EQ(spectrum->geometry().bottom(), window().panel().height() - 1);
+    EXPECT_EQ(spectrum->y(), w.panel().height() - 7 * METRICS.cy);
+    EXPECT_EQ(spectrum->size(), QSize(93 * METRICS.cx, 7 * METRICS.cy));
+
+    // A larger window gives the spectrum its room; the panel stays at the
+    // top left. A smaller one scrolls.
+    w.resize(w.width() + 200, w.height() + 100);
+    settle(20);
+    EXPECT_EQ(w.panel().pos(), QPoint(0, 0));
+    EXPECT_GE(spectrum->width(), 93 * METRICS.cx + 190);
+    EXPECT_GE(spectrum->height(), 7 * METRICS.cy + 90);
+    EXPECT_EQ(spectrum->range().total_tics, spectrum->width() - 5 * METRICS.cx);
+    w.resize(300, 200);
+    settle(20);
+    EXPECT_EQ(w.size(), QSize(300, 200));
+    auto* scroll = w.findChild<QScrollArea*>("client_scroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(spectrum->size(), QSize(93 * METRICS.cx, 7 * METRICS.cy));
     spectrum->range().middle = -1; // as a scroll would leave it
     window().notify(Window::Spectrum, UM_SPECTRUM_REDRAW);
     EXPECT_EQ(spectrum->range().start(), 0u);

@@ -139,6 +139,9 @@ void HelpManager::help_command(int cmd)
         return help_keys();
     case CMD_HELP_INDEX:
         return help_index();
+    case CMD_HELP_FIRST_STEPS:
+        if (enabled_) display_panel(HELP_FIRST_STEPS_PANEL);
+        return;
     default:
         return;
     }

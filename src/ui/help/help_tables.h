@@ -8,6 +8,7 @@
 
 constexpr int HELP_TABLE = 1000;
 constexpr int HELP_KEYS_PANEL = 2200;
+constexpr int HELP_FIRST_STEPS_PANEL = 2101; // trying the program without a receiver
 constexpr int HELP_MAIN_WINDOW = 290;
 constexpr int HELP_SPECTRUM_WINDOW = 243;
 constexpr int HELP_NOTEBOOK_WINDOW = 320;

@@ -3,6 +3,7 @@
 
 #include "ui/control_ids.h"
 #include "ui/panel/panel_table.h"
+#include "ui/widgets/contrast.h"
 #include "ui/widgets/digit_display.h"
 #include "ui/widgets/number_filter.h"
 #include "ui/widgets/signal_bar.h"
@@ -34,6 +35,9 @@ QColor color_of(uint32_t c)
     return QColor::fromRgb(c & 0xFFFFFFu);
 }
 
+// The control's own hues; its text in the hue of `foreground`, made light or
+// dark enough to be read on the background (the desktop's, when the control
+// has none of its own).
 void set_colors(QWidget* w, uint32_t background, uint32_t foreground)
 {
     if (!background && !foreground) return;
@@ -44,8 +48,8 @@ void set_colors(QWidget* w, uint32_t background, uint32_t foreground)
         w->setAutoFillBackground(true);
     }
     if (foreground) {
-        pal.setColor(QPalette::ButtonText, color_of(foreground));
-        pal.setColor(QPalette::WindowText, color_of(foreground));
+        pal.setColor(QPalette::ButtonText, readable_text(pal.color(QPalette::Button), color_of(foreground)));
+        pal.setColor(QPalette::WindowText, readable_text(pal.color(QPalette::Window), color_of(foreground)));
     }
     w->setPalette(pal);
 }
@@ -126,6 +130,14 @@ QLabel* Panel::hint_line() const
     return control_as<QLabel>(HINT_LINE);
 }
 
+void Panel::show_no_radio(const QString& why)
+{
+    no_radio_->setToolTip(why);
+    no_radio_->setAccessibleDescription(why);
+    no_radio_->setVisible(!why.isEmpty());
+    freq_display_->setVisible(why.isEmpty());
+}
+
 void Panel::add(int id, QWidget* w)
 {
     w->setObjectName(control_name(id));
@@ -182,7 +194,13 @@ void Panel::build()
             w->lower();
         w->setVisible(!(row.flags & HIDDEN));
     }
+    // The group boxes lie behind everything, headings included: a desktop
+    // style that fills a group box's background would hide them.
+    for (const ControlRow& row : panel_controls())
+        if (row.kind == ControlKind::GroupBox) control(row.id)->lower();
     make_displays();
+    const std::span<const int> order = panel_tab_order();
+    for (size_t i = 1; i < order.size(); ++i) setTabOrder(control(order[i - 1]), control(order[i]));
 }
 
 QWidget* Panel::make(const ControlRow& row)
@@ -293,6 +311,19 @@ void Panel::make_displays()
     freq_display_->setAccessibleName(tr("VFO frequency in MHz"));
     step_display_->setAccessibleName(tr("VFO step value in MHz"));
     mem_display_->setAccessibleName(tr("Memory channel"));
+    no_radio_ = new QLabel(tr("No radio connected"), this);
+    no_radio_->setObjectName(QStringLiteral("no_radio"));
+    no_radio_->setGeometry(freq_display_->geometry());
+    no_radio_->setAlignment(Qt::AlignCenter);
+    // Bold, as large as fits the display's place.
+    QFont big = font();
+    big.setBold(true);
+    for (int px = std::max(1, nh / 2); px > 6; --px) {
+        big.setPixelSize(px);
+        if (QFontMetrics(big).horizontalAdvance(no_radio_->text()) <= no_radio_->width() - 4) break;
+    }
+    no_radio_->setFont(big);
+    no_radio_->hide();
     // The digit commands: the index counts from the most significant digit.
     digits(freq_display_, 9, 130, 140);
     digits(step_display_, 9, 150, 160);

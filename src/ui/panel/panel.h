@@ -53,6 +53,10 @@ public:
     DigitDisplay* mem_display() const { return mem_display_; }
     SignalBar* signal_bar() const { return signal_bar_; }
     QLabel* hint_line() const;
+    // "No radio connected" in place of the frequency display while `why`
+    // (the device and the reason) is not empty.
+    void show_no_radio(const QString& why);
+    QLabel* no_radio_label() const { return no_radio_; }
 
     // Makes `w` show the hint of `id` in the hint line and carry it as its
     // accessible name (for controls made outside the panel, such as the
@@ -86,4 +90,5 @@ private:
     DigitDisplay* step_display_ = nullptr;
     DigitDisplay* mem_display_ = nullptr;
     SignalBar* signal_bar_ = nullptr;
+    QLabel* no_radio_ = nullptr;
 };

@@ -68,7 +68,7 @@ const ControlRow controls[] = {
     {213, K::CheckBox,     "Att",             "26"_u,    "25.5"_u,     "7"_u,     "1"_u},
     {214, K::CheckBox,     "Rsm",             "33"_u,    "25.5"_u,     "7+1/2"_u, "1"_u},
     {216, K::FreqField,    "0000.00000",      "48"_u,    "25.5"_u,     "13"_u,    "1"_u},
-    {230, K::Static,       "Mhz",             "62-1/3"_u,"25.5"_u,     "4"_u,     "1"_u},
+    {230, K::Static,       "MHz",             "62-1/3"_u,"25.5"_u,     "4"_u,     "1"_u},
     {217, K::DropDown,     "",                "67"_u,    "20.5+1/3"_u, "8"_u,     "6"_u},
     {218, K::FlatButton,   "0000",            "75"_u,    "25.5"_u,     "6"_u,     "1"_u},
     {219, K::FlatButton,   "0000",            "81"_u,    "25.5"_u,     "6"_u,     "1"_u},
@@ -117,8 +117,8 @@ const ControlHint hints[] = {
     {104, "Set radio's memory from computer"},
     {105, "Set memory channel data to VFO"},
     {106, "Set VFO data to memory channel"},
-    {107, "Set radio signal antennuator on/off"},
-    {108, "Toggle wait for acknowlegement from radio"},
+    {107, "Set radio signal attenuator on/off"},
+    {108, "Toggle wait for acknowledgement from radio"},
     {110, "Reset signal detection or simulation"},
     {111, "Resume SCAN/SEARCH after x seconds of signal"},
     {112, "Seconds left until resume"},
@@ -144,7 +144,7 @@ const ControlHint hints[] = {
     {212, "Delay after signal for this channel"},
     {213, "Set radio attenuator for this channel"},
     {214, "Set resume after signal for this channel"},
-    {216, "frequency (in Mhz) for this channel"},
+    {216, "frequency (in MHz) for this channel"},
     {217, "Set modulation for this channel"},
     {218, "Count of squelch breaks for this channel"},
     {219, "Total time of squelch breaks for this channel"},
@@ -176,6 +176,17 @@ const ControlHint hints[] = {
 };
 // clang-format on
 
+const int tab_order[] = {
+    210, 216, 221, 211, 212, 213, 214, 217, 218, 219, 220, 222, // channel view
+    250, 252, 253, 254, 251,                                    // scan bank view
+    270, 272, 273, 274, 276, 271, 275,                          // search bank view
+    103, 104, 105, 106, 119,                                    // transfers
+    121, 122, 123, 128, 117,                                    // VFO, channel and step
+    126, 113, 114, 240, 111, 108, 109, 115,                     // options and the radio
+    110, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 107, 118, // signal bar
+    100, 101, 102,                                              // modes
+};
+
 // Ids 190 to 209 share one hint.
 constexpr int SIGNAL_HINT_FIRST = 190;
 constexpr int SIGNAL_HINT_LAST = 209;
@@ -191,6 +202,11 @@ std::span<const ControlRow> panel_controls()
 std::span<const ControlHint> panel_hints()
 {
     return hints;
+}
+
+std::span<const int> panel_tab_order()
+{
+    return tab_order;
 }
 
 const char* panel_hint(int id)

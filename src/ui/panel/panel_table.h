@@ -103,3 +103,7 @@ std::span<const ControlRow> panel_controls();
 std::span<const ControlHint> panel_hints();
 // The hint of control `id`, or null when it has none.
 const char* panel_hint(int id);
+// The keyboard's way through the panel, group by group from the top: each
+// group's entry fields first, in their Enter and Tab order, then its other
+// controls.
+std::span<const int> panel_tab_order();

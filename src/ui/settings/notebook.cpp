@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -56,6 +57,7 @@ const std::map<QString, QString> hints = {
     {"ctl380", "Set time (in seconds) for delay after squelch"},
     {"ctl381", "Set time (in seconds) between priority checks"},
     {"ctl382", "Set time (in seconds) for resume from signal"},
+    {"dbname", "Name the service database of descriptions (empty: none)"},
     {"comdev", "Set the serial device of this COM port (shared by every radio on it)"},
     {"linkpace", "Go on as soon as the radio answers, or wait fixed pauses after every command"},
     {"settle", "Set time (ms, 0 to 1000) the radio is given to settle between commands"},
@@ -128,6 +130,13 @@ protected:
     }
 };
 
+// A radio page's entry in the list: its number and the slot's name.
+QString tab_text(int radio, const char* name)
+{
+    const QString shown = QString::fromLatin1(name).trimmed();
+    return shown.isEmpty() ? QString("Radio %1").arg(radio + 1) : QString("Radio %1: %2").arg(radio + 1).arg(shown);
+}
+
 QString default_device(int port)
 {
     return QString("/dev/ttyS%1").arg(port - 1);
@@ -147,10 +156,12 @@ SettingsNotebook::SettingsNotebook(QWidget* parent, std::vector<SerialPortInfo> 
     pages_->addWidget(build_common_page());
     pages_->addWidget(build_radio_page());
 
+    init_parms(parm_save_);
     tabs_ = named(new QListWidget, 360);
     tabs_->addItem("common parms");
-    for (unsigned n = 1; n <= RADIO_SLOTS; ++n) tabs_->addItem(QString::asprintf("Radio %u", n));
-    tabs_->setFixedWidth(tabs_->sizeHintForColumn(0) + 2 * tabs_->frameWidth() + fontMetrics().averageCharWidth() * 3);
+    for (int n = 0; n < RADIO_SLOTS; ++n) tabs_->addItem(tab_text(n, parm_save_[size_t(n)].name));
+    tabs_->setFixedWidth(tabs_->sizeHintForColumn(0) + 2 * tabs_->frameWidth() +
+                         fontMetrics().averageCharWidth() * (3 + RADIO_NAME_LEN / 3));
 
     hint_ = named(new QLabel, 349);
     auto* buttons = new QDialogButtonBox;
@@ -175,7 +186,6 @@ SettingsNotebook::SettingsNotebook(QWidget* parent, std::vector<SerialPortInfo> 
 
     // Filled before the page signal is connected: the first page turn below
     // is the notebook showing its first page.
-    init_parms(parm_save_);
     for (int port = 1; port <= SERIAL_PORTS; ++port) com_devices_[size_t(port - 1)] = com_device[port - 1];
     connect(tabs_, &QListWidget::currentRowChanged, this, &SettingsNotebook::page_selected);
     connect(ok_button, &QPushButton::clicked, this, &SettingsNotebook::ok);
@@ -204,6 +214,18 @@ QWidget* SettingsNotebook::build_common_page()
     colour_->setCurrentIndex(spec_color_entry(spectrum_bkgnd));
     tone_ = named(new QCheckBox("Tone Decode enable"), 383);
     tone_->setChecked(tone_enable != 0);
+    dbase_ = new QLineEdit(QString::fromLocal8Bit(dbfiledlg.name));
+    dbase_->setObjectName("dbname");
+    dbase_->setMaxLength(FILE_NAME_LEN - 1);
+    dbase_->setPlaceholderText("none");
+    dbase_->setMinimumWidth(fontMetrics().averageCharWidth() * 36);
+    auto* choose = new QPushButton("Choose...");
+    choose->setObjectName("dbname_choose");
+    connect(choose, &QPushButton::clicked, this, [this] {
+        const QString name = QFileDialog::getOpenFileName(this, "Service database", dbase_->text(),
+                                                          "dBASE files (*.dbf);;All files (*)");
+        if (!name.isEmpty()) dbase_->setText(name);
+    });
 
     auto* form = new QFormLayout;
     auto seconds = [](QLineEdit* field) {
@@ -220,8 +242,12 @@ QWidget* SettingsNotebook::build_common_page()
     auto* colour_row = new QHBoxLayout;
     colour_row->addWidget(colour_);
     colour_row->addStretch(1);
-    form->addRow("spectrum backgrnd", colour_row);
+    form->addRow("Spectrum background", colour_row);
     form->addRow(QString(), tone_);
+    auto* dbase_row = new QHBoxLayout;
+    dbase_row->addWidget(dbase_, 1);
+    dbase_row->addWidget(choose);
+    form->addRow("Service database", dbase_row);
     auto* column = new QVBoxLayout(page);
     column->addWidget(title);
     column->addLayout(form);
@@ -352,7 +378,10 @@ bool SettingsNotebook::eventFilter(QObject* watched, QEvent* event)
 
 void SettingsNotebook::page_selected(int page)
 {
-    if (last_page_ > 0) radio_parms_from_dply(last_page_ - 1);
+    if (last_page_ > 0) {
+        radio_parms_from_dply(last_page_ - 1);
+        tabs_->item(last_page_)->setText(tab_text(last_page_ - 1, parm_save_[size_t(last_page_ - 1)].name));
+    }
     last_page_ = page;
     pages_->setCurrentIndex(page > 0 ? 1 : 0);
     if (page > 0) radio_parms_to_dply(page - 1);
@@ -468,6 +497,11 @@ void SettingsNotebook::ok()
     emit radio_names_changed(names);
     spectrum_bkgnd = spec_color_from_text(colour_->currentText().toLatin1().constData(), spectrum_bkgnd);
     emit spectrum_background_changed();
+    const QByteArray dbname = dbase_->text().trimmed().toLocal8Bit();
+    if (dbname != QByteArray(dbfiledlg.name)) {
+        std::snprintf(dbfiledlg.name, FILE_NAME_LEN, "%s", dbname.constData());
+        emit dbase_named();
+    }
     QApplication::restoreOverrideCursor();
     done(NOTEBOOK_OK);
 }

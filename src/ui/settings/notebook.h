@@ -51,6 +51,8 @@ signals:
     void radio_names_changed(const QStringList& names);
     // OK set spectrum_bkgnd.
     void spectrum_background_changed();
+    // OK named another service database in dbfiledlg.
+    void dbase_named();
     // The Help button.
     void help_requested(int panel);
 
@@ -87,6 +89,7 @@ private:
     QLineEdit* resume_;
     QComboBox* colour_;
     QCheckBox* tone_;
+    QLineEdit* dbase_;
     // radio page
     QLabel* title_;
     QLineEdit* name_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/widgets/signal_bar.h"
 
+#include "ui/widgets/contrast.h"
+
 #include <QPushButton>
 
 const QColor SignalBar::green(0, 255, 0);
@@ -18,7 +20,7 @@ SignalBar::SignalBar(QSize button, QWidget* parent) : QWidget(parent)
     for (int k = 0; k < SIGNAL_LEVELS; ++k) {
         auto* b = new QPushButton(QString::fromLatin1(level_text[k]), this);
         b->setGeometry(k * button.width(), 0, button.width(), button.height());
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::StrongFocus); // so F1 shows its help
         b->setAutoFillBackground(true);
         buttons_[size_t(k)] = b;
         connect(b, &QPushButton::clicked, this, [this, k] { emit level_pressed(k + 1); });
@@ -33,7 +35,7 @@ void SignalBar::paint_button(int level, const QColor& c)
     QPalette pal = b->palette();
     pal.setColor(QPalette::Button, c);
     pal.setColor(QPalette::Window, c);
-    pal.setColor(QPalette::ButtonText, QColor(0, 0, 255));
+    pal.setColor(QPalette::ButtonText, readable_text(c, QColor(0, 0, 255)));
     b->setPalette(pal);
     colors_[size_t(level - 1)] = c;
 }

@@ -30,6 +30,15 @@ void SpectrumRange::apply_limits()
     if (middle < half) middle = half;
 }
 
+void SpectrumRange::fit(int w, int h)
+{
+    horz_pix = std::max(w, 93 * cx);
+    vert_pix = std::max(h, 7 * cy);
+    total_tics = horz_pix - 5 * cx;
+    level_step = (vert_pix - 3 * cy) / 12;
+    apply_limits();
+}
+
 int SpectrumRange::tick_spacing() const
 {
     int spacing = int(width > 10000 ? 1000000 / width : 100000 / width);
@@ -95,7 +104,7 @@ namespace {
 
 QString edge_text(QChar mark, double mhz, bool mark_first)
 {
-    QString text = QString::asprintf("%06.1f Mhz", mhz);
+    QString text = QString::asprintf("%06.1f MHz", mhz);
     return mark_first ? mark + text : text + mark;
 }
 
@@ -109,7 +118,7 @@ SpectrumPlot::SpectrumPlot(SpectrumRange& range, const SpectrumChannels& channel
     QFont small = font();
     small.setPointSize(8);
     for (int n = 0; n < 5; ++n) {
-        auto* label = new QLabel(n == 4 ? "10mhz tics" : "00.0 Mhz", this);
+        auto* label = new QLabel(n == 4 ? "10 MHz tics" : "00.0 MHz", this);
         label->setFont(small);
         label->setAutoFillBackground(true);
         QPalette pal = label->palette();
@@ -159,10 +168,10 @@ void SpectrumPlot::update_labels()
     const SpectrumRange& r = range_;
     labels_[0]->setText(edge_text(QChar(0x25C4), r.start() / 100000.0, true));
     labels_[1]->setText(edge_text(QChar(0x25BA), r.end() / 100000.0, false));
-    labels_[2]->setText(QString::asprintf("%06.1f Mhz", double(r.middle) / 100000.0));
+    labels_[2]->setText(QString::asprintf("%06.1f MHz", double(r.middle) / 100000.0));
     // The width is in 10 Hz steps per pixel.
-    labels_[3]->setText(QString::asprintf("%5i khz/pixle", int(r.width / 100)));
-    labels_[4]->setText(r.width > 10000 ? "10mhz tics" : "1mhz   tics");
+    labels_[3]->setText(QString::asprintf("%5i kHz/pixel", int(r.width / 100)));
+    labels_[4]->setText(r.width > 10000 ? "10 MHz tics" : " 1 MHz tics");
     place_labels();
 }
 
@@ -287,8 +296,9 @@ SpectrumWindow::SpectrumWindow(const SpectrumChannels& channels, int cx_char, in
     grid->addWidget(plot_, 0, 0);
     grid->addWidget(vscroll_, 0, 1);
     grid->addWidget(hscroll_, 1, 0);
-    // The frame, scroll bars included, keeps the plot's fixed size.
-    setFixedSize(range_.horz_pix, range_.vert_pix);
+    // The frame, scroll bars included, starts at the plot's size and may grow.
+    setMinimumSize(range_.horz_pix, range_.vert_pix);
+    resize(range_.horz_pix, range_.vert_pix);
     grid->activate();
 
     connect(hscroll_, &QScrollBar::actionTriggered, this, [this](int a) { scroll(hscroll_, a, false); });
@@ -297,6 +307,13 @@ SpectrumWindow::SpectrumWindow(const SpectrumChannels& channels, int cx_char, in
             [this] { scroll(hscroll_, QAbstractSlider::SliderMove, false); });
     connect(vscroll_, &QScrollBar::sliderReleased, this,
             [this] { scroll(vscroll_, QAbstractSlider::SliderMove, true); });
+    redraw();
+}
+
+void SpectrumWindow::resizeEvent(QResizeEvent* e)
+{
+    QFrame::resizeEvent(e);
+    range_.fit(width(), height());
     redraw();
 }
 
@@ -347,8 +364,9 @@ void SpectrumWindow::scroll(QScrollBar* bar, int action, bool vertical)
         return;
     }
     const uint32_t old_width = range_.width;
+    const int64_t old_middle = range_.middle;
     if (vertical ? !range_.resolution(c, position) : !range_.move(c, position)) return;
     redraw();
     bar->setSliderPosition(vertical ? range_.v_slider() : range_.h_slider());
-    if (range_.width != old_width) emit width_changed(range_.width);
+    if (range_.width != old_width || range_.middle != old_middle) emit range_changed(range_.width, range_.middle);
 }

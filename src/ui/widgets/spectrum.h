@@ -60,6 +60,10 @@ struct SpectrumRange {
     // Keeps the range inside 0 .. TOP_FREQ: a range past the top is shifted
     // down to end there, one below 0 up to start at 0.
     void apply_limits();
+    // A frame of `w` x `h` pixels (at least the 93 x 7 characters it starts
+    // with): the axis grows with the width, the level steps with the height;
+    // the middle frequency stays.
+    void fit(int w, int h);
     // Plot x of a frequency inside the range.
     int x_of(uint32_t freq) const { return int((freq - start()) / width) + cx; }
     int tick_spacing() const;
@@ -138,8 +142,12 @@ public slots:
     void set_background(int colour_index);
 
 signals:
-    // The resolution changed (frequency steps per pixel).
-    void width_changed(uint32_t width);
+    // The range changed: its resolution (frequency steps per pixel) or its
+    // middle frequency.
+    void range_changed(uint32_t width, int64_t middle);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void scroll(QScrollBar* bar, int action, bool vertical);

@@ -62,9 +62,10 @@ const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode 
                                "  --baud N            300, 1200, 2400, 4800, 9600 or 19200\n"
                                "  --address HEX       CI-V address of an ICOM or OptoScan radio\n"
                                "and for either:\n"
-                               "  --pace PACE         fast: go on as soon as the radio answers; design: the\n"
-                               "                      fixed pauses of 32 ms after every command (default: the\n"
-                               "                      slot's pace in the settings, fast unless changed there)\n"
+                               "  --pace PACE         fast: go on as soon as the radio answers; fixed: the fixed\n"
+                               "                      pauses of 32 ms after every command (design is another\n"
+                               "                      name for fixed; default: the slot's pace in the\n"
+                               "                      settings, fast unless changed there)\n"
                                "\n"
                                "OPTIONS:\n"
                                "  --log FILE          the activity log (default: the profile's, kestravo.log)\n"
@@ -81,7 +82,9 @@ const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode 
                                "line shows the frequency, channel, service, signal and hits of the last minute.\n"
                                "\n"
                                "Exit status: 0 ended by a signal, 1 the port cannot be opened, 2 wrong command\n"
-                               "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks.\n";
+                               "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks.\n"
+                               "\n"
+                               "--help prints this text, --version the version.\n";
 
 struct Options {
     RadioOptions radio;
@@ -418,6 +421,7 @@ int main(int argc, char** argv)
         std::fputs(usage_text, stdout);
         return 0;
     }
+    if (version_answered(argc, argv, "kestravo-logger")) return 0;
     Options options;
     try {
         options = parse(argc, argv);

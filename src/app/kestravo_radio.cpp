@@ -49,9 +49,10 @@ const char* const usage_text = "Usage: kestravo-radio [RADIO] ACTION\n"
                                "  --baud N           300, 1200, 2400, 4800, 9600 or 19200\n"
                                "  --address HEX      CI-V address of an ICOM or OptoScan radio, for example 54\n"
                                "and for either:\n"
-                               "  --pace PACE        fast: go on as soon as the radio answers; design: the\n"
-                               "                     fixed pauses of 32 ms after every command (default: the\n"
-                               "                     slot's pace in the settings; fast for a radio named here)\n"
+                               "  --pace PACE        fast: go on as soon as the radio answers; fixed: the fixed\n"
+                               "                     pauses of 32 ms after every command (design is another\n"
+                               "                     name for fixed; default: the slot's pace in the settings,\n"
+                               "                     fast for a radio named here)\n"
                                "\n"
                                "ACTION is one of:\n"
                                "  get-freq                print the VFO frequency and mode, like 0146.52000 FM\n"
@@ -72,7 +73,9 @@ const char* const usage_text = "Usage: kestravo-radio [RADIO] ACTION\n"
                                "\n"
                                "Exit status: 0 done, 1 the port cannot be opened, 2 wrong command line,\n"
                                "3 the radio does not answer, 4 the radio answered but refused the command\n"
-                               "(or read back something else).\n";
+                               "(or read back something else).\n"
+                               "\n"
+                               "--help prints this text, --version the version.\n";
 
 struct Options {
     RadioOptions radio;
@@ -415,6 +418,7 @@ int main(int argc, char** argv)
         std::fputs(usage_text, stdout);
         return 0;
     }
+    if (version_answered(argc, argv, "kestravo-radio")) return 0;
     ToolPort port;
     set_window_port(&port);
     int rc;

@@ -2,7 +2,9 @@
 #include "app/tool_args.h"
 
 #include "core/state.h"
+#include "core/version.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -58,14 +60,24 @@ int parse_slot(const std::string& text)
 uint16_t parse_pace(const std::string& text)
 {
     if (text == "fast") return PACE_FAST;
-    if (text == "design") return PACE_DESIGN;
-    throw UsageError{"the pace must be fast or design, not \"" + text + "\""};
+    if (text == "fixed" || text == "design") return PACE_FIXED;
+    throw UsageError{"the pace must be fast or fixed, not \"" + text + "\""};
 }
 
 bool help_asked(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
+bool version_answered(int argc, char** argv, const char* program)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs(version_text(program).c_str(), stdout);
+            return true;
+        }
     return false;
 }
 

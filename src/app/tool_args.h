@@ -20,11 +20,14 @@ const char* protocol_name(int protocol);
 int parse_baud(const std::string& text);
 int parse_address(const std::string& text);
 int parse_slot(const std::string& text);
-// "fast" or "design": PACE_FAST or PACE_DESIGN.
+// "fast" or "fixed" (or its old name "design"): PACE_FAST or PACE_FIXED.
 uint16_t parse_pace(const std::string& text);
 
 // True when the command line asks for the usage text (--help or -h).
 bool help_asked(int argc, char** argv);
+// True when the command line asks for the version (--version), which this
+// has then printed as `program`'s.
+bool version_answered(int argc, char** argv, const char* program);
 
 // Reads a command line word by word; an option's value is the word after it.
 class ArgReader {

@@ -78,7 +78,7 @@ void save_parms(const parm_set& parms)
         radio_bot[i] = p.min_freq;
         radio_signal[i] = uint16_t(p.signal);
         radio_delay[i] = p.send_delay;
-        radio_pace[i] = p.pace == PACE_DESIGN ? PACE_DESIGN : PACE_FAST;
+        radio_pace[i] = p.pace == PACE_FIXED ? PACE_FIXED : PACE_FAST;
         radio_settle[i] = std::min<uint16_t>(p.settle, SETTLE_MAX_MS);
     }
 }

@@ -24,7 +24,7 @@ struct radio_parms {
     uint16_t send_delay;       // ms between characters sent
     uint32_t max_freq;         // 10 Hz steps
     uint32_t min_freq;         // 10 Hz steps
-    uint16_t pace;             // PACE_FAST or PACE_DESIGN
+    uint16_t pace;             // PACE_FAST or PACE_FIXED
     uint16_t settle;           // ms at the fast pace, 0..SETTLE_MAX_MS
 };
 

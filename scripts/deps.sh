@@ -35,6 +35,7 @@ x11-apps            test
 netpbm              test
 xdotool             test
 postgresql          test   a throwaway PostgreSQL server
+ccache              test   the package's build reuses the test build's objects
 fakeroot            test   the package test
 lintian             test
 devscripts          test   hardening-check

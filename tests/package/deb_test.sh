@@ -72,11 +72,13 @@ if grep -E "^[EW]: |hardening" "$work/lintian.log"; then
     fail "lintian"
 fi
 
-# Every program is hardened.
+# Every program is hardened. Control-flow protection is built in, but
+# Debian 12's own C start-up files carry no such mark, so no program linked
+# there is marked as a whole and that one check is left out.
 unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 for program in "${programs[@]}"; do
-    hardening-check "$unpacked/usr/bin/$program" >"$work/hardening.log" 2>&1 ||
+    hardening-check --nocfprotection "$unpacked/usr/bin/$program" >"$work/hardening.log" 2>&1 ||
         { cat "$work/hardening.log"; fail "hardening-check $program"; }
 done
 

@@ -90,13 +90,14 @@ install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # changelog and copyright that every Debian package carries (the copyright
 # file names the licence; the GPL's text is the system's, in
 # /usr/share/common-licenses).
-set(changelog_gz ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+set(changelog_gz ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
 add_custom_command(OUTPUT ${changelog_gz}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/debian
   COMMAND sh -c "gzip -9nc '${CMAKE_SOURCE_DIR}/data/debian/changelog' > '${changelog_gz}'"
   DEPENDS ${CMAKE_SOURCE_DIR}/data/debian/changelog VERBATIM)
 add_custom_target(kestravo_changelog ALL DEPENDS ${changelog_gz})
 install(FILES ${changelog_gz} data/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES data/lintian/kestravo DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 install(FILES docs/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 file(GLOB kestravo_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.png)
 install(FILES ${kestravo_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR})

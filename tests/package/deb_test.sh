@@ -175,7 +175,7 @@ grep -q "<release version=\"$upstream\"" "$metainfo" || fail "the metadata has n
 grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" || fail "the metadata's licence"
 
 # The changelog's last entry is this version and names every program.
-changelog=$(zcat "$usr/share/doc/kestravo/changelog.gz")
+changelog=$(zcat "$usr/share/doc/kestravo/changelog.Debian.gz")
 [[ $(head -1 <<<"$changelog") == "kestravo ($version) "* ]] || fail "changelog: $(head -1 <<<"$changelog"), not $version"
 for program in "${programs[@]}"; do
     grep -q "\b$program\b" <<<"$changelog" || fail "the changelog does not name $program"

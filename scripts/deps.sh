@@ -18,6 +18,7 @@ qt6-base-dev        build  the window program (Qt Test comes with it)
 libgl-dev           build  asked for by Qt 6 Gui's CMake files
 libsqlite3-dev      build  the activity store, on one machine
 libpq-dev           build  the activity store, in PostgreSQL
+libcivetweb-dev     build  kestravo-logger's web page
 dpkg-dev            build  the package (cpack runs dpkg-shlibdeps)
 librsvg2-bin        build  the icon's pictures
 libgtest-dev        test   the tests
@@ -35,6 +36,9 @@ x11-apps            test
 netpbm              test
 xdotool             test
 postgresql          test   a throwaway PostgreSQL server
+chromium            test   the logger's web page in a browser
+chromium-driver     test
+python3-selenium    test
 ccache              test   the package's build reuses the test build's objects
 fakeroot            test   the package test
 lintian             test

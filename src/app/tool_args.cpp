@@ -1,15 +1,58 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/tool_args.h"
 
+#include "core/freqtext.h"
+#include "core/radio_slot.h"
 #include "core/state.h"
 #include "core/version.h"
 #include "radio/drivers.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace tool_args {
+
+namespace {
+
+// True when the command line asks for the usage text (--help or -h).
+bool help_asked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
+bool version_asked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) return true;
+    return false;
+}
+
+} // namespace
+
+int run_tool(const char* name, const std::string& usage, int argc, char** argv, const std::function<int()>& body)
+{
+    if (help_asked(argc, argv)) {
+        std::fputs(usage.c_str(), stdout);
+        return 0;
+    }
+    if (version_asked(argc, argv)) {
+        std::fputs(version_text(name).c_str(), stdout);
+        return 0;
+    }
+    try {
+        return body();
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "%s: %s\nTry %s --help.\n", name, e.text.c_str(), name);
+        return EXIT_USAGE;
+    }
+}
+
+const char* const signal_detect_usage =
+    "  --signal-detect HOW hardware (the carrier-detect line), software (the level\n"
+    "                      the radio reports) or both (default: the slot's; for a\n"
+    "                      radio named here, its protocol's)\n";
 
 bool all_digits(const std::string& s, size_t max_len)
 {
@@ -51,21 +94,18 @@ uint16_t parse_pace(const std::string& text)
     throw UsageError{"the pace must be fast or fixed, not \"" + text + "\""};
 }
 
-bool help_asked(int argc, char** argv)
+int parse_signal_detect(const std::string& text)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
-    return false;
+    for (int s = 0; s < SIGNAL_CHOICES; ++s)
+        if (text == signal_names[s]) return s;
+    throw UsageError{"the signal detection must be hardware, software or both, not \"" + text + "\""};
 }
 
-bool version_answered(int argc, char** argv, const char* program)
+uint32_t parse_frequency(const std::string& text)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs(version_text(program).c_str(), stdout);
-            return true;
-        }
-    return false;
+    uint32_t freq;
+    if (!parse_mhz(text, freq)) throw UsageError{"\"" + text + "\" is not a frequency in MHz (up to 9999.99999)"};
+    return freq;
 }
 
 std::string ArgReader::value()
@@ -74,7 +114,7 @@ std::string ArgReader::value()
     return argv_[++at_];
 }
 
-bool read_radio_option(ArgReader& args, RadioOptions& radio)
+bool read_radio_option(ArgReader& args, radio_options& radio)
 {
     const std::string option = args.word();
     if (option == "--profile")
@@ -89,6 +129,8 @@ bool read_radio_option(ArgReader& args, RadioOptions& radio)
         radio.baud_ndx = parse_baud(args.value());
     else if (option == "--address")
         radio.address = parse_address(args.value());
+    else if (option == "--signal-detect")
+        radio.signal = parse_signal_detect(args.value());
     else if (option == "--pace")
         radio.pace = parse_pace(args.value());
     else
@@ -96,23 +138,12 @@ bool read_radio_option(ArgReader& args, RadioOptions& radio)
     return true;
 }
 
-void check_radio_options(const RadioOptions& radio)
+void check_radio_options(const radio_options& radio)
 {
     if (!radio.protocol && (!radio.port.empty() || radio.baud_ndx || radio.address))
         throw UsageError{"--port, --baud and --address go with --protocol"};
     if (radio.protocol && *radio.protocol != PROT_LOCAL && radio.port.empty())
         throw UsageError{std::string("--protocol ") + protocol_driver(*radio.protocol).command_name + " needs --port"};
-}
-
-void apply_radio_options(const RadioOptions& radio, int slot)
-{
-    if (radio.pace) radio_pace[slot] = *radio.pace;
-    if (!radio.protocol) return;
-    radio_protocol[slot] = uint16_t(*radio.protocol);
-    radio_com[slot] = radio.port.empty() ? 0 : 1;
-    if (!radio.port.empty()) setenv("KESTRAVO_COM1", radio.port.c_str(), 1);
-    if (radio.baud_ndx) radio_baud[slot] = uint16_t(*radio.baud_ndx);
-    if (radio.address) radio_txadr[slot] = uint16_t(*radio.address);
 }
 
 } // namespace tool_args

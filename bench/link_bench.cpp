@@ -2,7 +2,7 @@
 // The serial link's own cost, against a pseudo-terminal radio that answers
 // every command at once.
 //
-// A request's wall time is mostly the link's designed pauses (32 ms after a
+// A request's wall time is mostly the link's fixed pauses (32 ms after a
 // write, the reader's 32 ms poll, the post-send delay, here 0) and the wire
 // time (none on a pseudo-terminal). The reply is in the ring before the
 // pause after the write ends, so the wall time beyond that pause is the

@@ -11,7 +11,7 @@
 // - one kestravo-radio get-freq over ICOM: first_to_last_ms from the first
 //   byte on the line to the last, and wire_ms.
 //
-// The arguments are the pace: 0 design, 1 fast.
+// The arguments are the pace: 0 fixed, 1 fast.
 #include "core/freqtext.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -230,9 +230,9 @@ void BM_ScanAor8000(benchmark::State& state)
 {
     BM_Scan(state, "aor8000", PROT_AOR8000);
 }
-BENCHMARK(BM_ScanIcom)->Arg(PACE_DESIGN)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_ScanKenwood)->Arg(PACE_DESIGN)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_ScanAor8000)->Arg(PACE_DESIGN)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ScanIcom)->Arg(PACE_FIXED)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ScanKenwood)->Arg(PACE_FIXED)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ScanAor8000)->Arg(PACE_FIXED)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void BM_LoadAllIcom(benchmark::State& state)
 {
@@ -260,7 +260,7 @@ void BM_LoadAllIcom(benchmark::State& state)
     if (comm_lost) state.SkipWithError("the radio stopped answering");
     close_radio();
 }
-BENCHMARK(BM_LoadAllIcom)->Arg(PACE_DESIGN)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LoadAllIcom)->Arg(PACE_FIXED)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void BM_GetFreqTool(benchmark::State& state)
 {
@@ -273,7 +273,7 @@ void BM_GetFreqTool(benchmark::State& state)
         return;
     }
     const std::string command = tool + " --protocol icom --port " + sim.path() + " --baud 9600 --pace " +
-                                (fast ? "fast" : "design") + " get-freq";
+                                (fast ? "fast" : "fixed") + " get-freq";
     double total_ms = 0, wire_ms = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -294,7 +294,7 @@ void BM_GetFreqTool(benchmark::State& state)
     state.counters["wire_ms"] = wire_ms;
 }
 BENCHMARK(BM_GetFreqTool)
-    ->Arg(PACE_DESIGN)
+    ->Arg(PACE_FIXED)
     ->Arg(PACE_FAST)
     ->Iterations(5)
     ->UseRealTime()

@@ -28,8 +28,13 @@ endfunction()
 kestravo_collect_programs(${CMAKE_SOURCE_DIR} KESTRAVO_INSTALLED_PROGRAMS)
 list(SORT KESTRAVO_INSTALLED_PROGRAMS)
 install(TARGETS ${KESTRAVO_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET kestravo)
-  target_compile_definitions(kestravo PRIVATE KESTRAVO_VERSION="${PROJECT_VERSION}")
+# For the package test: the programs the package must hold, and its version.
+string(REPLACE ";" "\n" programs_lines "${KESTRAVO_INSTALLED_PROGRAMS}")
+file(WRITE ${CMAKE_BINARY_DIR}/package/programs "${programs_lines}\n")
+file(WRITE ${CMAKE_BINARY_DIR}/package/version "${PROJECT_VERSION}-${KESTRAVO_DEBIAN_REVISION}\n")
+# The tests run the programs: a test build makes them first.
+if(TARGET kestravo_core_tests)
+  add_dependencies(kestravo_core_tests ${KESTRAVO_INSTALLED_PROGRAMS})
 endif()
 
 # Desktop entry, AppStream metadata, the frequency files' type and the icon: the scalable drawing, and
@@ -65,7 +70,8 @@ else()
   message(STATUS "rsvg-convert not found: only the scalable icon is installed")
 endif()
 
-# Manual pages, compressed as Debian keeps them.
+# Manual pages, compressed as Debian keeps them, their heading naming this
+# build's version.
 file(GLOB kestravo_man_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/man/*.1)
 set(man_gz "")
 foreach(page ${kestravo_man_pages})
@@ -73,30 +79,56 @@ foreach(page ${kestravo_man_pages})
   set(gz ${CMAKE_BINARY_DIR}/man/${page_name}.gz)
   add_custom_command(OUTPUT ${gz}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND sh -c "gzip -9nc '${page}' > '${gz}'"
+    COMMAND sh -c "sed -E '1s/\"Kestravo [^\"]*\"/\"Kestravo ${PROJECT_VERSION}\"/' '${page}' | gzip -9n > '${gz}'"
     DEPENDS ${page} VERBATIM)
   list(APPEND man_gz ${gz})
 endforeach()
 add_custom_target(kestravo_man ALL DEPENDS ${man_gz})
 install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The README, the example frequency files, and the changelog and copyright
-# that every Debian package carries.
-set(changelog_gz ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+# The user's README with its pictures, the example frequency files, and the
+# changelog and copyright that every Debian package carries (the copyright
+# file names the licence; the GPL's text is the system's, in
+# /usr/share/common-licenses).
+set(changelog_gz ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
 add_custom_command(OUTPUT ${changelog_gz}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/debian
   COMMAND sh -c "gzip -9nc '${CMAKE_SOURCE_DIR}/data/debian/changelog' > '${changelog_gz}'"
   DEPENDS ${CMAKE_SOURCE_DIR}/data/debian/changelog VERBATIM)
 add_custom_target(kestravo_changelog ALL DEPENDS ${changelog_gz})
 install(FILES ${changelog_gz} data/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES data/lintian/kestravo DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+install(FILES docs/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+file(GLOB kestravo_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.png)
+install(FILES ${kestravo_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# An install into a prefix refreshes the desktop's menu and the file types,
+# so that frequency files open in the program; a staged install (DESTDIR,
+# and so the package, where dpkg's triggers do it) leaves them alone.
+install(CODE [[
+  if(NOT "$ENV{DESTDIR}" STREQUAL "")
+    return()
+  endif()
+  set(share "${CMAKE_INSTALL_PREFIX}/share")
+  find_program(update_desktop update-desktop-database)
+  find_program(update_mime update-mime-database)
+  if(update_desktop AND update_mime)
+    execute_process(COMMAND ${update_desktop} -q "${share}/applications")
+    execute_process(COMMAND ${update_mime} "${share}/mime")
+  else()
+    message(STATUS "To open *.frq files in Kestravo, run: update-desktop-database ${share}/applications; "
+                   "update-mime-database ${share}/mime (desktop-file-utils, shared-mime-info)")
+  endif()
+]])
 
 # The Debian package. Its library dependencies come from dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestravo)
 set(CPACK_PACKAGE_VENDOR Kestravo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${KESTRAVO_DEBIAN_REVISION})
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://kestravo.org/)
 set(CPACK_PACKAGE_CONTACT "Kestravo developers <developers@kestravo.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control a radio scanner on a serial port")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -123,14 +155,14 @@ an SQLite file or a PostgreSQL database; kestravo-activity, which reads that
 store back; and kestravo-radiosim, a simulated receiver on a pseudo-terminal.")
 include(CPack)
 
-# The package builds, installs with dpkg into a scratch root, and all its
-# programs answer --help there.
-if(TARGET kestravo)
+# The package of this build passes a distribution's checks, installs with
+# dpkg into a scratch root, and its programs answer there. (./test runs the
+# same checks on a package built without the tests, in a clean folder.)
+if(BUILD_TESTING AND TARGET kestravo)
   find_program(KESTRAVO_DPKG dpkg)
   if(KESTRAVO_DPKG)
     add_test(NAME package.deb
-      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/deb_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
-        "${KESTRAVO_INSTALLED_PROGRAMS}")
-    set_tests_properties(package.deb PROPERTIES TIMEOUT 120)
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/deb_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+    set_tests_properties(package.deb PROPERTIES TIMEOUT 300)
   endif()
 endif()

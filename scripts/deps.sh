@@ -1,19 +1,75 @@
+#!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages Kestravo needs that are missing.
-# Sourced by ./run and ./test.
-KESTRAVO_PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
-qt6-base-dev libgl-dev python3 python3-dbf shapelib libhamlib-utils \
-xvfb xauth x11-apps netpbm xdotool pkg-config libsqlite3-dev libpq-dev postgresql \
-libcivetweb-dev chromium chromium-driver python3-selenium"
+# The Debian packages Kestravo needs, in one table. Set "build": building and
+# running the programs and making their package (./run installs these).
+# Set "test": the tests, benchmarks and their tools (./test adds these).
+# A new package is one more line. Sourced by ./run and ./test; run as
+#   scripts/deps.sh build|test   one set, a package a line
+#   scripts/deps.sh control      a debian/control source paragraph whose
+#                                Build-Depends holds both sets, the test
+#                                set marked <!nocheck>
+KESTRAVO_DEPS="
+# package           set    what for
+cmake               build
+ninja-build         build
+g++                 build
+pkg-config          build
+qt6-base-dev        build  the window program (Qt Test comes with it)
+libgl-dev           build  asked for by Qt 6 Gui's CMake files
+libsqlite3-dev      build  the activity store, on one machine
+libpq-dev           build  the activity store, in PostgreSQL
+libcivetweb-dev     build  kestravo-logger's web page
+dpkg-dev            build  the package (cpack runs dpkg-shlibdeps)
+librsvg2-bin        build  the icon's pictures
+libgtest-dev        test   the tests
+libgmock-dev        test
+libbenchmark-dev    test   the benchmarks
+clang               test   the sanitizer and fuzzing builds
+libclang-rt-14-dev  test
+python3             test   the end-to-end tests and the dBASE fixtures
+python3-dbf         test
+shapelib            test
+libhamlib-utils     test   rigctl, against the simulated radio
+xvfb                test   the program under a virtual X server
+xauth               test
+x11-apps            test
+netpbm              test
+xdotool             test
+postgresql          test   a throwaway PostgreSQL server
+chromium            test   the logger's web page in a browser
+chromium-driver     test
+python3-selenium    test
+ccache              test   the package's build reuses the test build's objects
+fakeroot            test   the package test
+lintian             test
+devscripts          test   hardening-check
+desktop-file-utils  test
+appstream           test
+groff-base          test
+"
 
-# Packaging: dpkg-shlibdeps, the icon's pictures, and the checks of the desktop
-# entry, the AppStream metadata and the manual pages.
-KESTRAVO_PACKAGES="$KESTRAVO_PACKAGES dpkg-dev fakeroot librsvg2-bin desktop-file-utils appstream groff-base"
+# The packages of the sets named, one a line.
+kestravo_packages() {
+    awk -v sets=" $* " 'NF && $1 !~ /^#/ && index(sets, " " $2 " ") { print $1 }' <<<"$KESTRAVO_DEPS"
+}
 
+# A debian/control source paragraph for building Kestravo.
+kestravo_control() {
+    local list
+    list=$({
+        kestravo_packages build
+        kestravo_packages test | sed 's/$/ <!nocheck>/'
+    } | paste -sd, | sed 's/,/,\n               /g')
+    printf 'Source: kestravo\nSection: hamradio\nPriority: optional\n'
+    printf 'Maintainer: Kestravo developers <developers@kestravo.org>\n'
+    printf 'Build-Depends: %s\n' "$list"
+    printf 'Rules-Requires-Root: no\n'
+}
+
+# Installs the packages of the sets named (default: build) that are missing.
 install_missing_packages() {
     local missing=()
-    for p in $KESTRAVO_PACKAGES "$@"; do
+    for p in $(kestravo_packages "${@:-build}"); do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -30,3 +86,14 @@ install_missing_packages() {
         done
     }
 }
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    case "${1:-}" in
+    build | test) kestravo_packages "$1" ;;
+    control) kestravo_control ;;
+    *)
+        echo "usage: scripts/deps.sh build|test|control" >&2
+        exit 2
+        ;;
+    esac
+fi

@@ -44,7 +44,9 @@ const char* const usage_text = "Usage: kestravo-activity [OPTIONS] REPORT\n"
                                "TIME is local time YYYY-MM-DD or YYYY-MM-DD HH:MM[:SS], or an age such as\n"
                                "30m, 12h or 7d (minutes, hours, days before now).\n"
                                "\n"
-                               "Exit status: 0 done, 1 the store cannot be read, 2 wrong command line.\n";
+                               "Exit status: 0 done, 1 the store cannot be read, 2 wrong command line.\n"
+                               "\n"
+                               "--help prints this text, --version the version.\n";
 
 struct Options {
     std::string store;

@@ -67,9 +67,10 @@ const std::string usage_text =
                 "  --address HEX       CI-V address of an ICOM or OptoScan radio\n"
                 "and for either:\n") +
     signal_detect_usage +
-    "  --pace PACE         fast: go on as soon as the radio answers; design: the\n"
-    "                      fixed pauses of 32 ms after every command (default: the\n"
-    "                      slot's pace in the settings, fast unless changed there)\n"
+    "  --pace PACE         fast: go on as soon as the radio answers; fixed: the fixed\n"
+    "                      pauses of 32 ms after every command (design is another\n"
+    "                      name for fixed; default: the slot's pace in the\n"
+    "                      settings, fast unless changed there)\n"
     "\n"
     "OPTIONS:\n"
     "  --log FILE          the activity log (default: the profile's, kestravo.log)\n"
@@ -92,7 +93,9 @@ const std::string usage_text =
     "\n"
     "Exit status: 0 ended by a signal, 1 the port cannot be opened, 2 wrong command\n"
     "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks,\n"
-    "5 the web page cannot be served.\n";
+    "5 the web page cannot be served.\n"
+    "\n"
+    "--help prints this text, --version the version.\n";
 
 struct Options {
     radio_options radio;

@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program: the Qt main window over the Kestravo core.
+#include "core/version.h"
 #include "ui/application.h"
 
 #include <cstdio>
 #include <cstring>
-
-#ifndef KESTRAVO_VERSION
-#define KESTRAVO_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -38,7 +35,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("kestravo %s\n", KESTRAVO_VERSION);
+            std::fputs(version_text("kestravo").c_str(), stdout);
             return 0;
         }
     }

@@ -45,9 +45,10 @@ const std::string usage_text =
                 "  --address HEX      CI-V address of an ICOM or OptoScan radio, for example 54\n"
                 "and for either:\n") +
     signal_detect_usage +
-    "  --pace PACE        fast: go on as soon as the radio answers; design: the\n"
-    "                     fixed pauses of 32 ms after every command (default: the\n"
-    "                     slot's pace in the settings; fast for a radio named here)\n"
+    "  --pace PACE        fast: go on as soon as the radio answers; fixed: the fixed\n"
+    "                     pauses of 32 ms after every command (design is another\n"
+    "                     name for fixed; default: the slot's pace in the settings,\n"
+    "                     fast for a radio named here)\n"
     "\n"
     "ACTION is one of:\n"
     "  get-freq                print the VFO frequency and mode, like 0146.52000 FM\n"
@@ -68,7 +69,9 @@ const std::string usage_text =
     "\n"
     "Exit status: 0 done, 1 the port cannot be opened, 2 wrong command line,\n"
     "3 the radio does not answer, 4 the radio answered but refused the command\n"
-    "(or read back something else).\n";
+    "(or read back something else).\n"
+    "\n"
+    "--help prints this text, --version the version.\n";
 
 struct Options {
     radio_options radio;

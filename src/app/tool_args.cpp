@@ -4,6 +4,7 @@
 #include "core/freqtext.h"
 #include "core/radio_slot.h"
 #include "core/state.h"
+#include "core/version.h"
 #include "radio/drivers.h"
 
 #include <cstdio>
@@ -21,12 +22,23 @@ bool help_asked(int argc, char** argv)
     return false;
 }
 
+bool version_asked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) return true;
+    return false;
+}
+
 } // namespace
 
 int run_tool(const char* name, const std::string& usage, int argc, char** argv, const std::function<int()>& body)
 {
     if (help_asked(argc, argv)) {
         std::fputs(usage.c_str(), stdout);
+        return 0;
+    }
+    if (version_asked(argc, argv)) {
+        std::fputs(version_text(name).c_str(), stdout);
         return 0;
     }
     try {
@@ -78,8 +90,8 @@ int parse_slot(const std::string& text)
 uint16_t parse_pace(const std::string& text)
 {
     if (text == "fast") return PACE_FAST;
-    if (text == "design") return PACE_DESIGN;
-    throw UsageError{"the pace must be fast or design, not \"" + text + "\""};
+    if (text == "fixed" || text == "design") return PACE_FIXED;
+    throw UsageError{"the pace must be fast or fixed, not \"" + text + "\""};
 }
 
 int parse_signal_detect(const std::string& text)

@@ -18,10 +18,11 @@ struct UsageError {
     std::string text;
 };
 
-// A tool's main: --help or -h prints `usage` on standard output and ends
-// with 0; a UsageError from `body` is printed as "<name>: <text>" and "Try
-// <name> --help." on standard error and ends with EXIT_USAGE; otherwise
-// the status `body` returns.
+// A tool's main: --help or -h prints `usage`, and --version the version
+// of `name` (version_text), on standard output and ends with 0; a
+// UsageError from `body` is printed as "<name>: <text>" and "Try <name>
+// --help." on standard error and ends with EXIT_USAGE; otherwise the status
+// `body` returns.
 int run_tool(const char* name, const std::string& usage, int argc, char** argv, const std::function<int()>& body);
 
 // The usage lines of --signal-detect, which the radio tools take alike.
@@ -32,7 +33,7 @@ int parse_protocol(const std::string& name);
 int parse_baud(const std::string& text);
 int parse_address(const std::string& text);
 int parse_slot(const std::string& text);
-// "fast" or "design": PACE_FAST or PACE_DESIGN.
+// "fast" or "fixed" (or its old name "design"): PACE_FAST or PACE_FIXED.
 uint16_t parse_pace(const std::string& text);
 // "hardware", "software" or "both": SIGNAL_*.
 int parse_signal_detect(const std::string& text);

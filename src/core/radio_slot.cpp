@@ -44,6 +44,6 @@ void set_slot_settings(int s, const radio_slot& r)
     radio_bot[s] = r.min_freq;
     radio_signal[s] = uint16_t(r.signal);
     radio_delay[s] = r.send_delay;
-    radio_pace[s] = r.pace == PACE_DESIGN ? PACE_DESIGN : PACE_FAST;
+    radio_pace[s] = r.pace == PACE_FIXED ? PACE_FIXED : PACE_FAST;
     radio_settle[s] = std::min<uint16_t>(r.settle, SETTLE_MAX_MS);
 }

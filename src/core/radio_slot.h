@@ -30,12 +30,12 @@ struct radio_slot {
     uint16_t send_delay;       // ms between characters sent
     uint32_t max_freq;         // 10 Hz steps
     uint32_t min_freq;         // 10 Hz steps
-    uint16_t pace;             // PACE_FAST or PACE_DESIGN
+    uint16_t pace;             // PACE_FAST or PACE_FIXED
     uint16_t settle;           // ms at the fast pace, 0..SETTLE_MAX_MS
 };
 
 // Slot `s` of the per-radio tables.
 radio_slot slot_settings(int s);
 // Writes `r` into slot `s` of the per-radio tables; a pace that is not
-// PACE_DESIGN is PACE_FAST and the settle time is at most SETTLE_MAX_MS.
+// PACE_FIXED is PACE_FAST and the settle time is at most SETTLE_MAX_MS.
 void set_slot_settings(int s, const radio_slot& r);

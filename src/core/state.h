@@ -134,12 +134,12 @@ extern Shared<uint32_t> radio_top[RADIO_SLOTS];      // highest frequency
 extern Shared<uint16_t> radio_signal[RADIO_SLOTS];   // 0 hardware, 1 software, 2 both
 extern Shared<uint16_t> radio_delay[RADIO_SLOTS];    // ms between characters, 0..50
 
-// The link's pace per slot. PACE_DESIGN keeps the classic fixed pauses (32 ms
+// The link's pace per slot. PACE_FIXED keeps the classic fixed pauses (32 ms
 // after every write, a 32 ms look at the receive ring, the drivers' pauses
 // between commands); PACE_FAST goes on the moment the radio has answered or
 // the bytes have left the port. Both decide a silent radio after the same
 // time and keep every retry rule.
-constexpr uint16_t PACE_DESIGN = 0;
+constexpr uint16_t PACE_FIXED = 0;
 constexpr uint16_t PACE_FAST = 1;
 constexpr uint16_t SETTLE_MAX_MS = 1000;
 extern Shared<uint16_t> radio_pace[RADIO_SLOTS]; // PACE_*

@@ -47,7 +47,7 @@ constexpr int OFS_COMMAND = 4;
 constexpr int OFS_DATA = 5;
 constexpr int FRAME_OVERHEAD = 5; // FE FE to from ... FD
 
-constexpr int SETTLE_MS = 32;     // pause between the two frames of a read or a tune (design pace)
+constexpr int SETTLE_MS = 32;     // pause between the two frames of a read or a tune (fixed pace)
 constexpr int VFO_SWITCH_MS = 50; // the radio's time to answer a VFO switch
 
 // Radio mode number m per program mode; m 0..5 is sent as the byte m, m 6..
@@ -157,7 +157,7 @@ int discard()
 }
 
 // A reply in the middle of an operation is read: at the fast pace the link
-// goes on at once (at the design pace it waits up to 100 ms for the whole
+// goes on at once (at the fixed pace it waits up to 100 ms for the whole
 // operation's hand-back).
 void intermediate_reply_taken()
 {

@@ -82,7 +82,7 @@ void store_byte(uint8_t b)
     if (w == read_ptr) read_ptr = ring_next(w); // full: drop the oldest unread byte
 }
 
-// At the design pace the reader looks every 32 ms; at the fast pace it
+// At the fixed pace the reader looks every 32 ms; at the fast pace it
 // wakes as soon as the port has bytes (and every 32 ms to see whether it is
 // to stop).
 void serial_port_read(Link* link, SerialDevice* device)
@@ -307,7 +307,7 @@ public:
                 after_unfinished_pass();
                 continue;
             }
-            // The next pass comes when it would at the design pace; only a
+            // The next pass comes when it would at the fixed pace; only a
             // resend (or giving up) waits for it here, as the bytes that come
             // meanwhile would be discarded. Otherwise the pass takes them
             // as they come.
@@ -329,7 +329,7 @@ private:
         if (!fast_ || !link_.device) { // no port: the simulated radio takes a radio's time
             os_sleep(uint32_t(wait));
         } else if (listening_) {
-            // The first pass comes when it would after the design pace's
+            // The first pass comes when it would after the fixed pace's
             // write pause and wait; a reply that is there earlier ends it.
             next_pass_ = Clock::now() + std::chrono::milliseconds(POLL_MS + wait);
         } else {
@@ -371,7 +371,7 @@ private:
         write_queue_count = int32_t(device->transmit_queue_count());
     }
 
-    // One pass over the ring. At the design pace it takes what the reader
+    // One pass over the ring. At the fixed pace it takes what the reader
     // left there; at the fast pace it also takes the bytes that come until
     // the pass's time (next_pass_), ending at once with a whole reply. A
     // pass that found no bytes counts towards a resend either way, so a
@@ -409,7 +409,7 @@ private:
     // The rest of an answer whose first reply ended the request: the bytes
     // that follow each other closely (three characters' time at the slot's
     // baud rate, at least 3 ms) are dropped, as the next command's send
-    // drops unread input at the design pace; otherwise they would arrive
+    // drops unread input at the fixed pace; otherwise they would arrive
     // during the next request and could end it.
     void drop_rest_of_answer()
     {

@@ -54,14 +54,14 @@ void reply_taken();
 // The wait KEEP_WAIT requests take until a request names another.
 void keep_wait(int32_t wait);
 // `expect` of a command the radio answers although nothing waits for what it
-// says (an acknowledgement of a setting). At the design pace it is a
+// says (an acknowledgement of a setting). At the fixed pace it is a
 // command that awaits nothing. At the fast pace, which sends the next
 // command at once, the link takes the answer off the line first: it ends
 // the request at the first whole reply, or at its first pass without one,
 // with no resend and no message, so that answer cannot end the next request.
 constexpr uint8_t EXPECT_ANSWER = 0x80;
 // A driver's pause between two commands for the radio to settle: fixed_ms at
-// the design pace, the slot's settle time (settle_delay) at the fast pace.
+// the fixed pace, the slot's settle time (settle_delay) at the fast pace.
 void settle_pause(int32_t fixed_ms);
 // Starts the serial port thread once for the life of the process (later
 // calls return the same thread); 0 when it could not be created.

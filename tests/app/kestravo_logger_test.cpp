@@ -264,7 +264,7 @@ TEST_F(Logger, KenwoodSearchRecordsTheHitInTheFirstFreeChannel)
     const std::string store = dir.path("search.sqlite");
     ChildProcess logger;
     ASSERT_TRUE(logger.start(logger_tool,
-                             {"--profile", profile(1, 99, 1), "--slot", "2", "--pace", "design", "--store", store,
+                             {"--profile", profile(1, 99, 1), "--slot", "2", "--pace", "fixed", "--store", store,
                               "--log", dir.path("kestravo.log"), "--mode", "search", dir.path("f.frq")},
                              env(), dir.path("out")));
     ASSERT_TRUE(logged(2)) << output();

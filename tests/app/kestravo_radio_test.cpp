@@ -71,7 +71,8 @@ TEST_F(RadioTool, SimulatedRadioActions)
         {"--protocol none store-mem 7 1296.1 usb", "0007 1296.10000 USB\n"},
         {"--protocol none signal", "0\n"},
         {"--protocol none listen 0.1", ""},
-        {"--protocol none --pace design get-freq", "0000.00000 FM\n"},
+        {"--protocol none --pace fixed get-freq", "0000.00000 FM\n"},
+        {"--protocol none --pace design get-freq", "0000.00000 FM\n"}, // the old name of fixed
         {"--pace fast --protocol none get-freq", "0000.00000 FM\n"},
     };
     for (const Case& c : cases) {

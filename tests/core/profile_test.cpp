@@ -124,7 +124,7 @@ TEST_F(Profile, RoundTripKeepsEveryValue)
     scan_delay = 2500;
     ack = 0;
     radio_txadr[0] = 0x54;
-    radio_pace[1] = PACE_DESIGN;
+    radio_pace[1] = PACE_FIXED;
     radio_settle[3] = 40;
     std::strcpy(radio_name[2], "My receiver");
     std::strcpy(logfiledlg.name, "/var/log/scanner log.txt");
@@ -137,7 +137,7 @@ TEST_F(Profile, RoundTripKeepsEveryValue)
     EXPECT_EQ(scan_delay, 2500);
     EXPECT_EQ(ack, 0);
     EXPECT_EQ(radio_txadr[0], 0x54);
-    EXPECT_EQ(radio_pace[1], PACE_DESIGN);
+    EXPECT_EQ(radio_pace[1], PACE_FIXED);
     EXPECT_EQ(radio_pace[2], PACE_FAST);
     EXPECT_EQ(radio_settle[3], 40);
     EXPECT_STREQ(radio_name[2], "My receiver");

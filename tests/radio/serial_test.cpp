@@ -192,7 +192,7 @@ TEST_F(SerialLink, PartialReplyThenSilenceTakesAsLongAsSilence)
     EXPECT_FALSE(radio_return_data.flags & RR_FREQ);
 }
 
-// A command nothing answers: the design pace pauses 32 ms and its wait; the
+// A command nothing answers: the fixed pace pauses 32 ms and its wait; the
 // fast pace gives the radio the slot's settle time.
 TEST_F(SerialLink, UnansweredCommandPausesForTheRadio)
 {
@@ -212,7 +212,7 @@ TEST_F(SerialLink, UnansweredCommandPausesForTheRadio)
 TEST_F(SerialLink, AnswerOfASettingDoesNotEndTheNextRequest)
 {
     ASSERT_TRUE(open_port());
-    keep_wait(100); // the design pace's answer comes within its pause after the setting
+    keep_wait(100); // the fixed pace's answer comes within its pause after the setting
     peer.play({{"setting", "T=1\n", "OK\n", 5}, {"query", "F?\n", "F=14652000\n", 20}});
     request(SREQ_SEND, "T=1\n", EXPECT_ANSWER);
     radio_return_data.flags = RR_FREQ;

@@ -21,7 +21,7 @@ void EndToEnd::start(const std::vector<std::string>& options)
 std::string EndToEnd::radio(const std::string& args)
 {
     int status;
-    const std::string pace = test_pace() == PACE_DESIGN ? " --pace design" : "";
+    const std::string pace = test_pace() == PACE_FIXED ? " --pace fixed" : "";
     std::string out = run_command("KESTRAVO_COM1=" + sim.path() + " " + tool + pace + " " + args, status);
     return status == 0 ? out : out + "exit status " + std::to_string(status);
 }

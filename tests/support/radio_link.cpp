@@ -15,7 +15,7 @@
 uint16_t test_pace()
 {
     const char* pace = std::getenv("KESTRAVO_TEST_PACE");
-    return pace && std::string(pace) == "design" ? PACE_DESIGN : PACE_FAST;
+    return pace && std::string(pace) == "fixed" ? PACE_FIXED : PACE_FAST;
 }
 
 void RadioLinkTest::SetUp()

@@ -27,7 +27,7 @@
 #include <string>
 
 // The link pace the radio tests run at: PACE_FAST unless the environment
-// variable KESTRAVO_TEST_PACE is "design" (ctest runs them at both).
+// variable KESTRAVO_TEST_PACE is "fixed" (ctest runs them at both).
 uint16_t test_pace();
 
 class RadioLinkTest : public ::testing::Test {

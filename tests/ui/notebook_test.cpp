@@ -194,7 +194,7 @@ TEST_F(NotebookTest, LinkPaceAndSettleTimeOfEachRadio)
     EXPECT_EQ(radio_pace[0], PACE_FAST); // the tables wait for OK
     click(NOTEBOOK_OK);
 
-    EXPECT_EQ(radio_pace[0], PACE_DESIGN);
+    EXPECT_EQ(radio_pace[0], PACE_FIXED);
     EXPECT_EQ(radio_pace[1], PACE_FAST);
     EXPECT_EQ(int(radio_settle[1]), 25);
     EXPECT_EQ(int(radio_settle[2]), 0); // an emptied field is 0
@@ -203,7 +203,7 @@ TEST_F(NotebookTest, LinkPaceAndSettleTimeOfEachRadio)
 
 TEST_F(NotebookTest, DefaultsRestoreTheFastPaceWithoutSettleTime)
 {
-    radio_pace[0] = PACE_DESIGN;
+    radio_pace[0] = PACE_FIXED;
     radio_settle[5] = 300;
     SettingsNotebook fresh(nullptr, {});
     auto* tabs = fresh.findChild<QListWidget*>("ctl360");

@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include "core/freqtext.h"
+#include "core/version.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -43,6 +44,8 @@ CI-V radio reports the new frequency on the bus); "unplug" pulls the cable
 (nothing answers) until "plug"; "span" prints the time from the first byte on
 the line to the last, and their number, since the previous "span" ("span 3:
 35.2 ms, 31 bytes" for the third); "quit" ends the simulator.
+
+--help prints this text, --version the version.
 )";
 
 bool to_long(const char* text, int base, long low, long high, long& out)
@@ -177,6 +180,11 @@ bool parse_options(int argc, char** argv, sim_options& out, std::string& error, 
         if (std::strcmp(argv[p.i], "--help") == 0) {
             help = true;
             error = usage;
+            return false;
+        }
+        if (std::strcmp(argv[p.i], "--version") == 0) {
+            help = true;
+            error = version_text("kestravo-radiosim");
             return false;
         }
         if (!parse_one(p, out)) {

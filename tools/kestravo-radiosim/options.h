@@ -35,8 +35,8 @@ struct sim_options {
     int squelch_lag_ms = 0;  // the squelch and meter follow the tuning this late
 };
 
-// Fills `out` from argv. Returns false with a message in `error` (empty
-// after --help, whose text is in `error` too with `help` set).
+// Fills `out` from argv. Returns false with a message in `error`; after
+// --help or --version `help` is set and `error` holds the text to print.
 bool parse_options(int argc, char** argv, sim_options& out, std::string& error, bool& help);
 
 // Level of the signal plan at a frequency (10 Hz steps), 0 for none.

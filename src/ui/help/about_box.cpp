@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/help/about_box.h"
 
+#include "core/version.h"
 #include "ui/control_ids.h"
 
 #include <QApplication>
@@ -10,18 +11,14 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#ifndef KESTRAVO_VERSION
-#define KESTRAVO_VERSION "0.0"
-#endif
-
 QString AboutBox::version_text()
 {
-    return QString("Kestravo v%1").arg(KESTRAVO_VERSION);
+    return QString("Kestravo v%1").arg(kestravo_version());
 }
 
 QString AboutBox::licence_text()
 {
-    return "Proprietary software. All rights reserved.";
+    return QString(kestravo_licence_notice()).trimmed();
 }
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent)

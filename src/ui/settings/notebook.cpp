@@ -316,7 +316,7 @@ QWidget* SettingsNotebook::build_radio_page()
     pace_ = new QComboBox;
     pace_->setObjectName("linkpace");
     pace_->addItem("As fast as the radio answers", PACE_FAST);
-    pace_->addItem("Fixed pauses", PACE_DESIGN);
+    pace_->addItem("Fixed pauses", PACE_FIXED);
     settle_ = number_field(0, 4, false);
     settle_->setObjectName("settle");
 
@@ -407,7 +407,7 @@ void SettingsNotebook::radio_parms_to_dply(int radio)
     send_delay_->setText(QString::asprintf("%04u", unsigned(p.send_delay)));
     max_freq_->setText(QString::fromStdString(freq_text(p.max_freq)));
     min_freq_->setText(QString::fromStdString(freq_text(p.min_freq)));
-    pace_->setCurrentIndex(pace_->findData(p.pace == PACE_DESIGN ? PACE_DESIGN : PACE_FAST));
+    pace_->setCurrentIndex(pace_->findData(p.pace == PACE_FIXED ? PACE_FIXED : PACE_FAST));
     settle_->setText(QString::number(std::min<unsigned>(p.settle, SETTLE_MAX_MS)));
     protocol_changed();
     pace_changed();

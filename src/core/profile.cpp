@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/profile.h"
 
+#include "core/recording.h"
 #include "core/state.h"
 #include "os/profile_store.h"
 #include "os/serial_device.h"
@@ -117,6 +118,15 @@ void build_globalv()
             entries.add(key, static_cast<char*>(k.first) + size_t(slot) * k.stride, k.length);
         }
     }
+    entries.add("RECORD", &record_audio);
+    entries.add("AUDSRC", audio_source, AUDIO_SOURCE_LEN);
+    entries.add("AUDFMT", &audio_format);
+    entries.add("AUDPRE", &audio_preroll_ms);
+    entries.add("AUDHANG", &audio_hang_ms);
+    entries.add("AUDMIN", &audio_minimum_ms);
+    entries.add("AUDDIR", audio_folder, FILE_NAME_LEN);
+    entries.add("AUDMB", &audio_budget_mb);
+    entries.add("AUDDAYS", &audio_budget_days);
     for (int n = entries.count(); n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
 }
 
@@ -151,6 +161,7 @@ void correct_ranges()
         if (radio_pace[s] > PACE_FAST) radio_pace[s] = PACE_FAST;
         if (radio_settle[s] > SETTLE_MAX_MS) radio_settle[s] = SETTLE_MAX_MS;
     }
+    correct_recording_ranges();
 }
 
 } // namespace

@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class RecordingGroup;
 class QSpinBox;
 class QStackedWidget;
 
@@ -87,6 +88,7 @@ private:
     QLineEdit* resume_;
     QComboBox* colour_;
     QCheckBox* tone_;
+    RecordingGroup* recording_;
     // radio page
     QLabel* title_;
     QLineEdit* name_;

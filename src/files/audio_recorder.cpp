@@ -137,22 +137,19 @@ std::string AudioRecorder::claim_name(const break_facts& facts)
 
 void AudioRecorder::break_opened(const break_facts& facts)
 {
-    std::vector<TakePtr> done;
-    {
-        std::lock_guard lock(mutex_);
-        // A break that was never said to end ends where the next begins.
-        if (open_id_ != 0) close_open(nullptr);
-        open_done_path_.clear();
-        if (!source_up_ || folder_.empty()) return;
-        auto take = std::make_unique<Take>();
-        take->id = next_id_++;
-        take->opened_at = total_;
-        take->begin = std::max(connected_at_, total_ - std::min(total_, seconds_to_samples(settings_.preroll)));
-        take->written = take->begin;
-        take->facts = facts;
-        open_id_ = take->id;
-        takes_.push_back(std::move(take));
-    }
+    std::lock_guard lock(mutex_);
+    // A break that was never said to end ends where the next begins.
+    if (open_id_ != 0) close_open(nullptr);
+    open_done_path_.clear();
+    if (!source_up_ || folder_.empty()) return;
+    auto take = std::make_unique<Take>();
+    take->id = next_id_++;
+    take->opened_at = total_;
+    take->begin = std::max(connected_at_, total_ - std::min(total_, seconds_to_samples(settings_.preroll)));
+    take->written = take->begin;
+    take->facts = facts;
+    open_id_ = take->id;
+    takes_.push_back(std::move(take));
 }
 
 std::string AudioRecorder::break_closed(const break_facts& facts)
@@ -275,13 +272,14 @@ void AudioRecorder::end_take_now(TakePtr& take, std::vector<TakePtr>& done)
             return;
         }
         take->closed = true;
+        take->end = total_;
         take->final_path = claim_name(take->facts);
         if (take->id == open_id_) {
             open_id_ = 0;
             open_done_path_ = take->final_path;
         }
     }
-    take->end = std::min(take->end, total_);
+    take->end = std::min(take->end, total_); // the hang is cut short
     if ((take->file || open_file(*take)) && write_file(*take, take->end)) {
         done.push_back(std::move(take));
         return;
@@ -350,17 +348,19 @@ void AudioRecorder::complete(std::vector<TakePtr>& done)
 {
     uint64_t bytes = 0;
     for (TakePtr& take : done) {
-        int rc = sf_close(take->file);
+        // Flushed to disk before the rename, so a file under its final name
+        // is whole even after a power cut.
+        std::string why;
+        if (int rc = sf_close(take->file); rc != 0)
+            why = sf_error_number(rc);
+        else if (fsync(take->fd) != 0 || rename(take->temp_path.c_str(), take->final_path.c_str()) != 0)
+            why = std::strerror(errno);
         take->file = nullptr;
-        bool ok = rc == 0 && fsync(take->fd) == 0;
-        std::string why = rc != 0 ? sf_error_number(rc) : std::strerror(errno);
         close(take->fd);
         take->fd = -1;
         struct stat st {};
-        if (ok)
-            ok = rename(take->temp_path.c_str(), take->final_path.c_str()) == 0 || (why = std::strerror(errno), false);
         std::lock_guard lock(mutex_);
-        if (ok && stat(take->final_path.c_str(), &st) == 0) {
+        if (why.empty() && stat(take->final_path.c_str(), &st) == 0) {
             bytes += uint64_t(st.st_size);
             file_error_said_ = false;
         } else {

@@ -40,17 +40,15 @@ void AudioCapture::stop()
 
 void AudioCapture::run()
 {
-    std::string last_why;
     bool down = false;
     while (!stopping_) {
         std::string why;
         bool opened = capture(why);
         if (stopping_) break;
         // A source that opened and then failed is a new outage; one that
-        // keeps failing to open the same way is the old one.
-        if (opened || !down || why != last_why) sink_.audio_lost(why);
+        // keeps failing to open is the old one.
+        if (opened || !down) sink_.audio_lost(why);
         down = true;
-        last_why = why;
         for (int waited = 0; waited < RETRY_MS && !stopping_; waited += RETRY_STEP_MS)
             std::this_thread::sleep_for(std::chrono::milliseconds(RETRY_STEP_MS));
     }

@@ -22,7 +22,7 @@ protected:
         ASSERT_TRUE(s->open(error, failure)) << error;
         auto row = [](std::string key, std::string station, int ch, uint32_t freq, int64_t start, uint32_t secs,
                       std::string service) {
-            return activity_row{key, station, 2, ch, freq, "FM", "SCAN", start, secs, 7, service};
+            return activity_row{key, station, 2, ch, freq, "FM", "SCAN", start, secs, 7, service, ""};
         };
         // Row 1's recording is there, row 3's has been deleted since.
         write_whole_file(dir.path("130000_0146.52000_ch0001.flac"), "fLaC");

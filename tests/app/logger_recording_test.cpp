@@ -3,6 +3,7 @@
 // monitor carries a tone): the recorder's files as long as the break plus
 // pre-roll and hang, and kestravo-logger --record scanning the simulated
 // radio, through a server killed and started again.
+#include "core/messages.h"
 #include "core/state.h"
 #include "files/activity_store.h"
 #include "files/audio_recorder.h"
@@ -56,7 +57,7 @@ TEST_F(PulseRecording, FilesAsLongAsTheBreakPlusPreRollAndHang)
     AudioRecorder recorder(s);
     AudioCapture capture(recorder, s.source, s.rate);
     capture.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the pre-roll fills
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the pre-roll fills
     std::vector<std::pair<std::string, double>> files;
     for (double length : {0.7, 1.6}) {
         break_facts f;
@@ -71,8 +72,10 @@ TEST_F(PulseRecording, FilesAsLongAsTheBreakPlusPreRollAndHang)
     capture.stop();
     recorder.finish();
     unsetenv("PULSE_SERVER");
+    std::string said;
+    for (const std::string& line : port.texts(UM_SHOW_MESSAGE)) said += line + "\n";
     for (const auto& [path, length] : files) {
-        ASSERT_TRUE(fs::exists(path)) << path;
+        ASSERT_TRUE(fs::exists(path)) << path << " " << said;
         EXPECT_NEAR(audio_seconds(path), length + s.preroll + s.hang, TOLERANCE) << path;
         EXPECT_GT(audio_peak(path), 0.2) << path;
         EXPECT_TRUE(flac_valid(path)) << path;

@@ -139,7 +139,9 @@ TEST_F(AudioRecorderTest, FilePerBreakWithPreRollAndHang)
     EXPECT_STREQ(sf_get_string(f, SF_STR_ARTIST), "north");
     sf_close(f);
     int status = std::system(("flac -s -t '" + path + "' 2>/dev/null").c_str());
-    if (status != 127 << 8) EXPECT_EQ(status, 0) << "flac -t " << path;
+    if (status != 127 << 8) { // flac is installed
+        EXPECT_EQ(status, 0) << "flac -t " << path;
+    }
 
     // Too short: no file. Then the same second and channel again.
     r.break_opened(facts(start));
@@ -211,7 +213,9 @@ TEST_F(AudioRecorderTest, SourceLostMidBreakThenBack)
 // keeps no file (its row names none); no temporary file is left.
 TEST_F(AudioRecorderTest, SwitchedOffMidBreak)
 {
-    AudioRecorder r(settings());
+    recording_settings s = settings();
+    s.hold = 0.2; // the open break's file is open when recording ends
+    AudioRecorder r(s);
     r.audio_back();
     feed(r, 1);
     r.break_opened(facts(start));
@@ -219,9 +223,9 @@ TEST_F(AudioRecorderTest, SwitchedOffMidBreak)
     const std::string in_hang = r.break_closed(facts(start));
     feed(r, 0.4);
     r.break_opened(facts(start + 2, 3));
-    feed(r, 6); // long enough for its file to be open
+    feed(r, 0.4);
     r.finish();
-    EXPECT_EQ(frames(in_hang), RATE * (0.5 + 1.0 + 6.4));
+    EXPECT_EQ(frames(in_hang), RATE * (0.5 + 1.0 + 0.8));
     EXPECT_EQ(files(), std::vector<std::string>{fs::path(in_hang).filename().string()});
     EXPECT_EQ(r.break_closed(facts(start + 2, 3)), "");
 }

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -25,6 +26,7 @@ namespace {
 
 constexpr double RING_SPARE_SECONDS = 2; // beyond pre-roll and hold, for a late write
 constexpr auto PRUNE_PERIOD = std::chrono::minutes(10);
+constexpr int HANG_WAIT_SPARE_MS = 200; // the capture's block and a little more
 
 std::tm local_time(long t)
 {
@@ -323,6 +325,20 @@ void AudioRecorder::audio_back()
     lost_said_ = false;
 }
 
+void AudioRecorder::wait_for_hangs(int timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            const bool pending = std::any_of(takes_.begin(), takes_.end(), [](const TakePtr& t) { return t->closed; });
+            if (!pending || !source_up_) return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 void AudioRecorder::finish()
 {
     std::vector<TakePtr> done;
@@ -398,7 +414,8 @@ void AudioRecorder::display_message_once(bool& said, const std::string& text)
 }
 
 AudioRecording::AudioRecording(const recording_settings& settings)
-    : recorder_(settings), capture_(recorder_, settings.source, settings.rate)
+    : recorder_(settings), capture_(recorder_, settings.source, settings.rate),
+      hang_wait_ms_(int(settings.hang * 1000) + HANG_WAIT_SPARE_MS)
 {
     capture_.start();
     set_break_listener(&recorder_);
@@ -414,6 +431,7 @@ void AudioRecording::stop()
     if (!running_) return;
     running_ = false;
     set_break_listener(nullptr);
+    recorder_.wait_for_hangs(hang_wait_ms_);
     capture_.stop();
     recorder_.finish();
 }

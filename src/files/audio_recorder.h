@@ -57,6 +57,9 @@ public:
     void audio_lost(const std::string& why) override;
     void audio_back() override;
 
+    // Waits up to `timeout_ms` for the breaks that have ended to finish
+    // their hang.
+    void wait_for_hangs(int timeout_ms);
     // Recording ends (no more sound comes): breaks that have ended keep
     // what their files hold so far; the file of a break still open is
     // dropped, since its row will name no file.
@@ -105,7 +108,8 @@ private:
 };
 
 // Recording as the program and the logger run it: the recorder listening
-// to the breaks and the capture feeding it, until stop().
+// to the breaks and the capture feeding it, until stop(), which lets the
+// breaks that have ended finish their hang.
 class AudioRecording {
 public:
     explicit AudioRecording(const recording_settings& settings);
@@ -115,5 +119,6 @@ public:
 private:
     AudioRecorder recorder_;
     AudioCapture capture_;
+    int hang_wait_ms_;
     bool running_ = true;
 };

@@ -71,13 +71,15 @@ bool AudioCapture::capture(std::string& why)
         why = "cannot open the audio source " + label + ": " + pa_strerror(error);
         return false;
     }
-    sink_.audio_back();
     std::vector<int16_t> block(block_bytes / sizeof(int16_t));
-    while (!stopping_) {
+    // A new stream may take a second before its first sound: the source
+    // counts as back once sound comes.
+    for (bool flowing = false; !stopping_; flowing = true) {
         if (pa_simple_read(stream, block.data(), block_bytes, &error) < 0) {
             why = "the audio source " + label + " went away: " + pa_strerror(error);
             break;
         }
+        if (!flowing) sink_.audio_back();
         sink_.audio_samples(block.data(), block.size());
     }
     pa_simple_free(stream);

@@ -19,7 +19,7 @@ public:
     // The source could not be opened or went away; `why` names the cause.
     // Said once per outage, not at every retry.
     virtual void audio_lost(const std::string& why) = 0;
-    // The source delivers (again).
+    // The source delivers (again): called with its first sound.
     virtual void audio_back() = 0;
 };
 

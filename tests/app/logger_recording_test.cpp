@@ -120,6 +120,7 @@ TEST_F(PulseRecording, LoggerRecordsEveryBreakThroughAServerRestart)
     const long resumed = long(std::time(nullptr));
     const int back = lines();
     ASSERT_TRUE(wait_until([&] { return lines() >= back + 3; })) << read_whole_file(out);
+    const long stopped = long(std::time(nullptr));
     child.signal(SIGTERM);
     ASSERT_EQ(child.wait(20000), 0) << read_whole_file(out);
     EXPECT_EQ(count_lines_with(read_whole_file(out), "Audio recording paused"), 1) << read_whole_file(out);
@@ -134,8 +135,9 @@ TEST_F(PulseRecording, LoggerRecordsEveryBreakThroughAServerRestart)
     for (size_t i = 0; i < rows.size(); ++i) {
         const activity_row& r = rows[i];
         const bool outage = r.start + long(r.duration) + 3 >= killed && r.start <= resumed + 1;
-        const bool last = i + 1 == rows.size(); // its hang is cut short by the end
-        if (outage && r.audio.empty()) continue;
+        const bool last = r.start + long(r.duration) + 2 >= stopped; // the end may cut its hang short
+        // A new stream's sound comes about a second after it opens.
+        if ((outage || i == 0) && r.audio.empty()) continue;
         ASSERT_FALSE(r.audio.empty()) << "row " << i << " at " << r.start << " has no recording";
         ++recorded;
         const std::string name =
@@ -148,14 +150,16 @@ TEST_F(PulseRecording, LoggerRecordsEveryBreakThroughAServerRestart)
         // Whole seconds in the row: the break lasted within a second of them.
         if (!outage && !last) {
             const double seconds = audio_seconds(r.audio);
-            EXPECT_GT(seconds, r.duration - 1 + 1.5 - TOLERANCE) << r.audio;
+            EXPECT_GT(seconds, r.duration - 1 + 1.5 - TOLERANCE)
+                << r.audio << " killed " << killed << " resumed " << resumed << "\n"
+                << read_whole_file(dir.path("kestravo.log")) << read_whole_file(out);
             EXPECT_LT(seconds, r.duration + 1 + 1.5 + TOLERANCE) << r.audio;
         }
     }
     EXPECT_GE(recorded, 6);
     // No temporary file is left behind.
     for (const auto& e : fs::recursive_directory_iterator(dir.path("state/kestravo/audio")))
-        EXPECT_EQ(e.path().extension(), ".flac") << e.path();
+        if (e.is_regular_file()) EXPECT_EQ(e.path().extension(), ".flac") << e.path();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/profile.h"
+#include "core/recording.h"
 
 #include "core/state.h"
 #include "os/profile_store.h"
@@ -68,7 +69,12 @@ TEST_F(Profile, KeyTableLayout)
     EXPECT_EQ(globalv[135].data, &radio_pace[0]);
     EXPECT_STREQ(globalv[150].key, "SETL7");
     EXPECT_EQ(globalv[150].data, &radio_settle[7]);
-    EXPECT_EQ(globalv[151].key[0], '\0');
+    EXPECT_STREQ(globalv[151].key, "RECORD");
+    EXPECT_EQ(globalv[151].data, &record_audio);
+    EXPECT_STREQ(globalv[152].key, "AUDSRC");
+    EXPECT_EQ(globalv[152].length, AUDIO_SOURCE_LEN);
+    EXPECT_STREQ(globalv[159].key, "AUDDAYS");
+    EXPECT_EQ(globalv[160].key[0], '\0');
     EXPECT_EQ(globalv[199].data, nullptr);
 }
 
@@ -85,7 +91,7 @@ TEST_F(Profile, FirstStartWritesAllKeysAndLowersLocalChannels)
     int keys = 0;
     for (const auto& e : globalv)
         if (e.key[0] && (s.query_data(PROFILE_APP, e.key) || s.query_string(PROFILE_APP, e.key))) ++keys;
-    EXPECT_EQ(keys, 151);
+    EXPECT_EQ(keys, 160);
     EXPECT_EQ(*s.query_string(PROFILE_APP, "NAME7"), "SPARE  ");
     EXPECT_EQ(*s.query_string(PROFILE_APP, "DBNAME"), "freqlist.dbf");
     EXPECT_FALSE(s.query_data(PROFILE_APP, "ACKON"));

@@ -5,6 +5,7 @@
 KESTRAVO_PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
 qt6-base-dev libgl-dev python3 python3-dbf shapelib libhamlib-utils \
 xvfb xauth x11-apps netpbm xdotool pkg-config libsqlite3-dev libpq-dev postgresql \
+libcivetweb-dev chromium chromium-driver python3-selenium \
 libpulse-dev libsndfile1-dev"
 
 # Recording tests: a sound server with a null sink, its clients, and the

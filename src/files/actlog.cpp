@@ -6,6 +6,7 @@
 #include "core/window_port.h"
 #include "files/activity_writer.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
@@ -49,6 +50,7 @@ struct stored_mark {
 // Signal checks of a mode thread and of a radio start may overlap.
 std::mutex stored_mutex;
 stored_mark last_stored; // under stored_mutex
+std::atomic<HitListener*> hit_listener{nullptr};
 
 std::mutex listener_mutex;
 BreakListener* break_listener = nullptr; // under listener_mutex
@@ -78,7 +80,8 @@ std::string break_ended()
 void hand_to_store(std::string audio)
 {
     ActivityWriter* writer = activity_writer();
-    if (!writer) return;
+    HitListener* listener = hit_listener.load();
+    if (!writer && !listener) return;
     stored_mark mark{long(log_data.start), uint32_t(log_data.frequency), int32_t(log_data.channel)};
     {
         std::lock_guard lock(stored_mutex);
@@ -102,7 +105,8 @@ void hand_to_store(std::string audio)
     row.signal = log_data.strength;
     row.service = logged_description(mark.channel, mark.frequency);
     row.audio = std::move(audio);
-    writer->add(std::move(row));
+    if (listener) listener->hit(row);
+    if (writer) writer->add(std::move(row));
 }
 
 } // namespace
@@ -117,6 +121,11 @@ void log_record_opened()
 {
     std::lock_guard lock(listener_mutex);
     if (break_listener) break_listener->break_opened(open_break_facts());
+}
+
+void set_hit_listener(HitListener* listener)
+{
+    hit_listener = listener;
 }
 
 std::string log_line(long now)

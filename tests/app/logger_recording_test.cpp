@@ -172,7 +172,8 @@ TEST_F(PulseRecording, LoggerRecordsEveryBreakThroughAServerRestart)
             EXPECT_GT(audio_peak(r.audio), 0.2) << r.audio;
         }
         // Whole seconds in the row: the break lasted within a second of them.
-        if (!outage && !last) {
+        // (The first break may meet the new stream's first sound.)
+        if (!outage && !last && i > 0) {
             const double seconds = audio_seconds(r.audio);
             EXPECT_GT(seconds, r.duration - 1 + 1.5 - TOLERANCE)
                 << r.audio << " killed " << killed << " resumed " << resumed << "\n"

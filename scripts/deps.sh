@@ -19,6 +19,8 @@ libgl-dev           build  asked for by Qt 6 Gui's CMake files
 libsqlite3-dev      build  the activity store, on one machine
 libpq-dev           build  the activity store, in PostgreSQL
 libcivetweb-dev     build  kestravo-logger's web page
+libpulse-dev        build  recording: capture from a PulseAudio or PipeWire source
+libsndfile1-dev     build  recording: FLAC and Opus files
 dpkg-dev            build  the package (cpack runs dpkg-shlibdeps)
 librsvg2-bin        build  the icon's pictures
 libgtest-dev        test   the tests
@@ -39,6 +41,10 @@ postgresql          test   a throwaway PostgreSQL server
 chromium            test   the logger's web page in a browser
 chromium-driver     test
 python3-selenium    test
+pulseaudio          test   recording tests: a sound server with a null sink
+pulseaudio-utils    test
+sox                 test   recording tests: measuring the files
+flac                test
 ccache              test   the package's build reuses the test build's objects
 fakeroot            test   the package test
 lintian             test

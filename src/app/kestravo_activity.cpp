@@ -15,6 +15,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace tool_args;
@@ -31,6 +32,8 @@ const char* const usage_text = "Usage: kestravo-activity [OPTIONS] REPORT\n"
                                "  busiest [N]      the N channels with the most hits (default 20)\n"
                                "  hours            hits per hour of the day (local time)\n"
                                "  frequency MHZ    every hit of one frequency\n"
+                               "  audio            every hit whose sound was recorded, with its file\n"
+                               "                   (\"(deleted)\" after the file has gone)\n"
                                "  csv              every row as CSV, with a header line\n"
                                "\n"
                                "OPTIONS:\n"
@@ -106,7 +109,8 @@ Options parse(int argc, char** argv)
     if (o.report.empty()) throw UsageError{"no report named"};
     size_t most = o.report == "busiest" ? 1 : o.report == "frequency" ? 1 : 0;
     size_t least = o.report == "frequency" ? 1 : 0;
-    if (o.report != "busiest" && o.report != "hours" && o.report != "frequency" && o.report != "csv")
+    if (o.report != "busiest" && o.report != "hours" && o.report != "frequency" && o.report != "audio" &&
+        o.report != "csv")
         throw UsageError{"unknown report \"" + o.report + "\""};
     if (o.args.size() < least || o.args.size() > most) throw UsageError{"wrong number of values for " + o.report};
     if (o.report == "frequency") {
@@ -143,12 +147,27 @@ void hours(const std::vector<activity_row>& rows)
     }
 }
 
+void print_hit(const activity_row& r, const std::string& last)
+{
+    std::printf("%s  %-12s slot %d  ch=%04d  %s %-3s %-6s %5u Secs  s=%02d  %s\n", date_text(long(r.start)).c_str(),
+                r.station.c_str(), r.slot, r.channel, freq_text(r.frequency).c_str(), r.modulation.c_str(),
+                r.mode.c_str(), unsigned(r.duration), r.signal, last.c_str());
+}
+
 void frequency_hits(const std::vector<activity_row>& rows)
 {
-    for (const activity_row& r : rows)
-        std::printf("%s  %-12s slot %d  ch=%04d  %s %-3s %-6s %5u Secs  s=%02d  %s\n", date_text(long(r.start)).c_str(),
-                    r.station.c_str(), r.slot, r.channel, freq_text(r.frequency).c_str(), r.modulation.c_str(),
-                    r.mode.c_str(), unsigned(r.duration), r.signal, r.service.c_str());
+    for (const activity_row& r : rows) print_hit(r, r.service);
+}
+
+// The recordings' files may have gone since (the disk budget deletes the
+// oldest), or live on another station's disk.
+void audio_hits(const std::vector<activity_row>& rows)
+{
+    for (const activity_row& r : rows) {
+        if (r.audio.empty()) continue;
+        struct stat st {};
+        print_hit(r, r.audio + (stat(r.audio.c_str(), &st) == 0 ? "" : " (deleted)"));
+    }
 }
 
 std::string csv_field(const std::string& s)
@@ -171,13 +190,13 @@ std::string utc_text(int64_t t)
 
 void csv(const std::vector<activity_row>& rows)
 {
-    std::printf("station,slot,channel,frequency_mhz,modulation,mode,start_utc,duration_s,signal,service\n");
+    std::printf("station,slot,channel,frequency_mhz,modulation,mode,start_utc,duration_s,signal,service,audio\n");
     for (const activity_row& r : rows) {
         std::string mhz = freq_text(r.frequency);
         mhz.erase(0, std::min(mhz.find_first_not_of('0'), mhz.find('.') - 1)); // "0146.52000" -> "146.52000"
-        std::printf("%s,%d,%d,%s,%s,%s,%s,%u,%d,%s\n", csv_field(r.station).c_str(), r.slot, r.channel, mhz.c_str(),
-                    csv_field(r.modulation).c_str(), csv_field(r.mode).c_str(), utc_text(r.start).c_str(),
-                    unsigned(r.duration), r.signal, csv_field(r.service).c_str());
+        std::printf("%s,%d,%d,%s,%s,%s,%s,%u,%d,%s,%s\n", csv_field(r.station).c_str(), r.slot, r.channel,
+                    mhz.c_str(), csv_field(r.modulation).c_str(), csv_field(r.mode).c_str(), utc_text(r.start).c_str(),
+                    unsigned(r.duration), r.signal, csv_field(r.service).c_str(), csv_field(r.audio).c_str());
     }
 }
 
@@ -194,6 +213,7 @@ int run(const Options& o)
     if (o.report == "busiest") busiest(rows, o.args.empty() ? 20 : size_t(std::stoi(o.args[0])));
     if (o.report == "hours") hours(rows);
     if (o.report == "frequency") frequency_hits(rows);
+    if (o.report == "audio") audio_hits(rows);
     if (o.report == "csv") csv(rows);
     return 0;
 }

@@ -8,12 +8,14 @@
 #include "app/tool_args.h"
 #include "core/freqtext.h"
 #include "core/messages.h"
+#include "core/recording.h"
 #include "core/profile.h"
 #include "core/state.h"
 #include "core/window_port.h"
 #include "engine/scan.h"
 #include "files/activity_writer.h"
 #include "files/actlog.h"
+#include "files/audio_recorder.h"
 #include "files/freqfile.h"
 #include "os/profile_store.h"
 #include "os/thread.h"
@@ -82,6 +84,10 @@ const std::string usage_text =
     "                      $XDG_STATE_HOME/kestravo/activity.sqlite)\n"
     "  --no-store          log to the text log only\n"
     "  --station NAME      the station name of the store's rows (default: host name)\n"
+    "  --record            keep the sound of every signal in a file of its own, as\n"
+    "                      the profile's recording settings say\n"
+    "  --audio-source NAME the sound server's source to record (default: the\n"
+    "                      profile's, else the server's default source)\n"
     "  --http [ADDRESS:]PORT  serve a live web page of the station (address\n"
     "                      default 127.0.0.1); read-only\n"
     "  --http-token-file FILE  the token a browser must show when ADDRESS is not\n"
@@ -106,6 +112,8 @@ struct Options {
     std::string store;
     bool no_store = false;
     std::string station;
+    bool record = false;
+    std::string audio_source;
     std::optional<http_endpoint> http;
     std::string token_file;
 };
@@ -139,6 +147,10 @@ Options parse(int argc, char** argv)
             o.no_store = true;
         else if (arg == "--station")
             o.station = args.value();
+        else if (arg == "--record")
+            o.record = true;
+        else if (arg == "--audio-source")
+            o.audio_source = args.value();
         else if (arg == "--http") {
             http_endpoint e;
             std::string error;
@@ -158,6 +170,8 @@ Options parse(int argc, char** argv)
     if (o.log.size() >= size_t(FILE_NAME_LEN)) throw UsageError{"the log file name is too long"};
     check_radio_options(o.radio);
     if (o.no_store && !o.store.empty()) throw UsageError{"--store and --no-store exclude each other"};
+    if (!o.audio_source.empty() && !o.record) throw UsageError{"--audio-source goes with --record"};
+    if (o.audio_source.size() >= size_t(AUDIO_SOURCE_LEN)) throw UsageError{"the audio source name is too long"};
     if (!o.token_file.empty() && !o.http) throw UsageError{"--http-token-file goes with --http"};
     std::error_code ec;
     if (!o.radio.profile.empty() && !std::filesystem::exists(o.radio.profile, ec))
@@ -430,18 +444,26 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
     std::unique_ptr<ActivityWriter> writer = start_store(o);
     set_activity_writer(writer.get());
     set_hit_listener(web.get());
+    std::unique_ptr<AudioRecording> recording;
+    if (o.record) {
+        if (!o.audio_source.empty()) std::snprintf(audio_source, AUDIO_SOURCE_LEN, "%s", o.audio_source.c_str());
+        recording = std::make_unique<AudioRecording>(
+            profile_recording_settings(o.station.empty() ? host_station_name() : o.station));
+    }
 
     int rc = session.radio_up(slot) ? int(port.end_code) : EXIT_PORT;
     if (rc < 0) {
         port.run_posted(); // the file's commands, as the window runs them after a read
         start_mode_thread(o.mode);
         say(std::string(o.mode == MODE_SCAN ? "Scanning " : "Searching ") + o.file + ", logging to " + logfiledlg.name +
-            (writer ? ", storing in " + writer->store_name() : ""));
+            (writer ? ", storing in " + writer->store_name() : "") +
+            (recording ? ", recording to " + recording_folder(profile_recording_settings({})) : ""));
         rc = watch(o, signals, port, console);
         stop_mode_thread();
         logout(); // a signal still heard is logged with the time it lasted so far
         if (!save_tables(o.file) && rc == 0) rc = EXIT_FILE;
     }
+    recording.reset();
     console.clear_status();
     session.radio_down();
     set_activity_writer(nullptr);

@@ -2,6 +2,7 @@
 #include "core/profile.h"
 
 #include "core/radio_slot.h"
+#include "core/recording.h"
 #include "core/state.h"
 #include "os/profile_store.h"
 #include "os/serial_device.h"
@@ -121,6 +122,15 @@ void build_globalv()
     // The spectrum's range, as the user left it.
     entries.add("SPECWIDE", &spectrum_width);
     entries.add("SPECMID", &spectrum_middle);
+    entries.add("RECORD", &record_audio);
+    entries.add("AUDSRC", audio_source, AUDIO_SOURCE_LEN);
+    entries.add("AUDFMT", &audio_format);
+    entries.add("AUDPRE", &audio_preroll_ms);
+    entries.add("AUDHANG", &audio_hang_ms);
+    entries.add("AUDMIN", &audio_minimum_ms);
+    entries.add("AUDDIR", audio_folder, FILE_NAME_LEN);
+    entries.add("AUDMB", &audio_budget_mb);
+    entries.add("AUDDAYS", &audio_budget_days);
     for (int n = entries.count(); n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
 }
 
@@ -156,6 +166,7 @@ void correct_ranges()
         if (r.max_channel >= CHANNEL_COUNT) r.max_channel = CHANNEL_COUNT - 1;
         set_slot_settings(s, r);
     }
+    correct_recording_ranges();
 }
 
 } // namespace

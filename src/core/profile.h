@@ -24,7 +24,8 @@ extern std::string ini_filename;
 
 // Builds globalv: the PROFILE_RADIO_KEYS per-radio keys, 18 general keys,
 // the port device names COMDEV1..COMDEV4, the activity store ACTSTORE, each
-// slot's link pace PACE0..PACE7 and settle time SETL0..SETL7, the rest empty.
+// slot's link pace PACE0..PACE7 and settle time SETL0..SETL7, the recording
+// settings (core/recording.h), the rest empty.
 void build_globalv();
 // Returns 1 when the profile cannot be opened (nothing changed), else 0.
 int init_read();

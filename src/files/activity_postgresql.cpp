@@ -20,14 +20,15 @@ const char* const create_sql = "CREATE TABLE IF NOT EXISTS kestravo_schema (vers
                                " start_time BIGINT NOT NULL,"
                                " duration INTEGER NOT NULL,"
                                " signal INTEGER NOT NULL,"
-                               " service TEXT NOT NULL);"
-                               "INSERT INTO kestravo_schema (version) SELECT 1"
+                               " service TEXT NOT NULL,"
+                               " audio_path TEXT NOT NULL DEFAULT '');"
+                               "INSERT INTO kestravo_schema (version) SELECT 2"
                                " WHERE NOT EXISTS (SELECT 1 FROM kestravo_schema);";
 // Any number, the same in every writer: two writers that set up an empty
 // database at once take turns.
 const char* const setup_lock_sql = "SELECT pg_advisory_xact_lock(4711020519)";
 constexpr size_t ROWS_PER_STATEMENT = 500;
-constexpr int FIELDS = 11;
+constexpr int FIELDS = 12;
 
 std::string trimmed(const char* text)
 {
@@ -138,7 +139,9 @@ public:
     bool read(const activity_filter& f, std::vector<activity_row>& out, std::string& error) override
     {
         std::string sql = "SELECT row_key, station, slot, channel, frequency_hz, modulation, mode, start_time,"
-                          " duration, signal, service FROM activity WHERE true";
+                          " duration, signal, service, ";
+        sql += version_ == ACTIVITY_SCHEMA_NO_AUDIO ? "''" : "audio_path";
+        sql += " FROM activity WHERE true";
         std::vector<std::string> params;
         auto add = [&](const std::string& condition, const std::string& value) {
             params.push_back(value);
@@ -201,6 +204,11 @@ private:
             exec("ROLLBACK", ignored);
             return false;
         }
+        if (stored_version() == ACTIVITY_SCHEMA_NO_AUDIO && !exec(activity_upgrade_sql, error)) {
+            std::string ignored;
+            exec("ROLLBACK", ignored);
+            return false;
+        }
         if (!check_shape(error) || !exec("CREATE INDEX IF NOT EXISTS activity_start ON activity (start_time)", error)) {
             std::string ignored;
             exec("ROLLBACK", ignored);
@@ -211,17 +219,15 @@ private:
 
     bool check_shape(std::string& error)
     {
-        Result v(PQexec(conn_, "SELECT max(version) FROM kestravo_schema"));
-        if (!v.ok()) {
+        bool answered = false;
+        long version = stored_version(&answered);
+        if (!answered) {
             error = name_ + " holds no activity store: " + trimmed(PQerrorMessage(conn_));
             return false;
         }
-        long version = PQgetisnull(v.get(), 0, 0) ? -1 : std::atol(PQgetvalue(v.get(), 0, 0));
-        if (version != ACTIVITY_SCHEMA_VERSION) {
-            error = name_ + " has activity schema version " + std::to_string(version) +
-                    ", this program knows version " + std::to_string(ACTIVITY_SCHEMA_VERSION);
-            return false;
-        }
+        error = activity_version_problem(name_, version, reading_);
+        if (!error.empty()) return false;
+        version_ = int(version);
         Result c(PQexec(conn_, "SELECT column_name FROM information_schema.columns"
                                " WHERE table_schema = current_schema() AND table_name = 'activity'"));
         if (!c.ok()) {
@@ -230,7 +236,7 @@ private:
         }
         std::vector<std::string> columns;
         for (int i = 0; i < PQntuples(c.get()); ++i) columns.emplace_back(PQgetvalue(c.get(), i, 0));
-        std::string missing = missing_activity_columns(columns);
+        std::string missing = missing_activity_columns(columns, version_);
         if (!missing.empty()) {
             error = "the table activity in " + name_ + " has the wrong shape; it lacks: " + missing;
             return false;
@@ -238,10 +244,19 @@ private:
         return true;
     }
 
+    // The schema version the database says it has; -1 for none.
+    long stored_version(bool* answered = nullptr)
+    {
+        Result v(PQexec(conn_, "SELECT max(version) FROM kestravo_schema"));
+        if (answered) *answered = v.ok();
+        if (!v.ok() || PQgetisnull(v.get(), 0, 0)) return -1;
+        return std::atol(PQgetvalue(v.get(), 0, 0));
+    }
+
     bool insert(const std::vector<activity_row>& rows, size_t at, size_t n, std::string& error)
     {
         std::string sql = "INSERT INTO activity (row_key, station, slot, channel, frequency_hz, modulation, mode,"
-                          " start_time, duration, signal, service) VALUES ";
+                          " start_time, duration, signal, service, audio_path) VALUES ";
         std::vector<std::string> text;
         text.reserve(n * FIELDS);
         for (size_t i = 0; i < n; ++i) {
@@ -252,7 +267,7 @@ private:
             for (std::string v :
                  {r.key, r.station, std::to_string(r.slot), std::to_string(r.channel),
                   std::to_string(int64_t(r.frequency) * 10), r.modulation, r.mode, std::to_string(r.start),
-                  std::to_string(r.duration), std::to_string(r.signal), r.service})
+                  std::to_string(r.duration), std::to_string(r.signal), r.service, r.audio})
                 text.push_back(std::move(v));
         }
         sql += " ON CONFLICT (row_key) DO NOTHING";
@@ -281,11 +296,13 @@ private:
         row.duration = uint32_t(number(8));
         row.signal = int(number(9));
         row.service = text(10);
+        row.audio = text(11);
         return row;
     }
 
     std::string conninfo_, name_;
     bool reading_;
+    int version_ = ACTIVITY_SCHEMA_VERSION;
     PGconn* conn_ = nullptr;
 };
 

@@ -21,11 +21,12 @@ const char* const create_sql = "CREATE TABLE IF NOT EXISTS kestravo_schema (vers
                                " start_time INTEGER NOT NULL,"
                                " duration INTEGER NOT NULL,"
                                " signal INTEGER NOT NULL,"
-                               " service TEXT NOT NULL);";
+                               " service TEXT NOT NULL,"
+                               " audio_path TEXT NOT NULL DEFAULT '');";
 const char* const index_sql = "CREATE INDEX IF NOT EXISTS activity_start ON activity (start_time);";
 const char* const insert_sql =
     "INSERT INTO activity (row_key, station, slot, channel, frequency_hz, modulation, mode, start_time, duration,"
-    " signal, service) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (row_key) DO NOTHING";
+    " signal, service, audio_path) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (row_key) DO NOTHING";
 
 // A busy database or a full disk may pass; anything else will not.
 StoreFailure failure_of(int code)
@@ -102,7 +103,9 @@ public:
     bool read(const activity_filter& f, std::vector<activity_row>& out, std::string& error) override
     {
         std::string sql = "SELECT row_key, station, slot, channel, frequency_hz, modulation, mode, start_time,"
-                          " duration, signal, service FROM activity WHERE 1";
+                          " duration, signal, service, ";
+        sql += version_ == ACTIVITY_SCHEMA_NO_AUDIO ? "''" : "audio_path";
+        sql += " FROM activity WHERE 1";
         if (f.since) sql += " AND start_time >= ?1";
         if (f.until) sql += " AND start_time < ?2";
         if (!f.station.empty()) sql += " AND station = ?3";
@@ -159,9 +162,11 @@ private:
         if (rc == SQLITE_OK) rc = sqlite3_exec(db_, create_sql, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(db_,
-                              "INSERT INTO kestravo_schema (version) SELECT 1"
+                              "INSERT INTO kestravo_schema (version) SELECT 2"
                               " WHERE NOT EXISTS (SELECT 1 FROM kestravo_schema)",
                               nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && stored_version() == ACTIVITY_SCHEMA_NO_AUDIO)
+            rc = sqlite3_exec(db_, activity_upgrade_sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             failure = failure_of(rc);
             error = message("cannot set up");
@@ -187,33 +192,41 @@ private:
     bool check_shape(std::string& error, StoreFailure& failure)
     {
         failure = StoreFailure::Fatal;
-        int64_t version = -1;
         std::vector<std::string> columns;
         sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(db_, "SELECT max(version) FROM kestravo_schema", -1, &st, nullptr);
-        if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-            version = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
+        int rc = SQLITE_OK;
+        const int64_t version = stored_version(&rc);
         if (rc != SQLITE_OK) {
             failure = failure_of(rc);
             error = path_ + " is no activity store: " + sqlite3_errmsg(db_);
             return false;
         }
-        if (version != ACTIVITY_SCHEMA_VERSION) {
-            error = path_ + " has activity schema version " + std::to_string(version) +
-                    ", this program knows version " + std::to_string(ACTIVITY_SCHEMA_VERSION);
-            return false;
-        }
+        error = activity_version_problem(path_, long(version), reading_);
+        if (!error.empty()) return false;
+        version_ = int(version);
         if (sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_info('activity')", -1, &st, nullptr) == SQLITE_OK)
             while (sqlite3_step(st) == SQLITE_ROW)
                 columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
-        std::string missing = missing_activity_columns(columns);
+        std::string missing = missing_activity_columns(columns, version_);
         if (!missing.empty()) {
             error = "the table activity in " + path_ + " has the wrong shape; it lacks: " + missing;
             return false;
         }
         return true;
+    }
+
+    // The schema version the file says it has; -1 for none.
+    int64_t stored_version(int* result = nullptr)
+    {
+        int64_t version = -1;
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "SELECT max(version) FROM kestravo_schema", -1, &st, nullptr);
+        if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+            version = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        if (result) *result = rc;
+        return version;
     }
 
     void bind_row(const activity_row& r)
@@ -229,6 +242,7 @@ private:
         sqlite3_bind_int64(insert_, 9, r.duration);
         sqlite3_bind_int(insert_, 10, r.signal);
         sqlite3_bind_text(insert_, 11, r.service.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert_, 12, r.audio.c_str(), -1, SQLITE_STATIC);
     }
 
     static std::string text_of(sqlite3_stmt* st, int col)
@@ -251,11 +265,13 @@ private:
         r.duration = uint32_t(sqlite3_column_int64(st, 8));
         r.signal = sqlite3_column_int(st, 9);
         r.service = text_of(st, 10);
+        r.audio = text_of(st, 11);
         return r;
     }
 
     std::string path_;
     bool make_folder_, reading_;
+    int version_ = ACTIVITY_SCHEMA_VERSION;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
 };

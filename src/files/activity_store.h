@@ -23,6 +23,7 @@ struct activity_row {
     uint32_t duration = 0;  // seconds
     int signal = 0;         // signal strength when the signal began
     std::string service;    // the channel's description; empty for none
+    std::string audio;      // the file that keeps the break's sound; empty for none
 };
 
 // Which rows a reader wants; unset fields match every row.
@@ -55,7 +56,11 @@ public:
     virtual std::string name() const = 0;
 };
 
-constexpr int ACTIVITY_SCHEMA_VERSION = 1;
+// Version 2 added audio_path; a writer brings a version 1 store up to it
+// with activity_upgrade_sql, a reader reads version 1 with no audio.
+constexpr int ACTIVITY_SCHEMA_VERSION = 2;
+constexpr int ACTIVITY_SCHEMA_NO_AUDIO = 1;
+extern const char* const activity_upgrade_sql;
 
 // "$XDG_STATE_HOME/kestravo/activity.sqlite" (default ~/.local/state/...).
 std::string default_activity_store_path();
@@ -70,7 +75,10 @@ std::unique_ptr<ActivityStore> make_sqlite_store(const std::string& path, bool m
 std::unique_ptr<ActivityStore> make_postgresql_store(const std::string& conninfo, bool reading);
 
 // The column names of the activity table, in the order both stores use.
-extern const char* const activity_columns[11];
-// The columns of `present` that the table lacks, as a blank-separated text;
-// empty when every column is there.
-std::string missing_activity_columns(const std::vector<std::string>& present);
+extern const char* const activity_columns[12];
+// The columns of schema `version` that `present` lacks, as a blank-separated
+// text; empty when every column is there.
+std::string missing_activity_columns(const std::vector<std::string>& present, int version);
+// Why a store of schema `version` cannot be used (`reading` or writing);
+// empty when it can.
+std::string activity_version_problem(const std::string& store, long version, bool reading);

@@ -52,8 +52,32 @@ std::mutex stored_mutex;
 stored_mark last_stored; // under stored_mutex
 std::atomic<HitListener*> hit_listener{nullptr};
 
+std::mutex listener_mutex;
+BreakListener* break_listener = nullptr; // under listener_mutex
+
+break_facts open_break_facts()
+{
+    break_facts f;
+    f.channel = log_data.channel;
+    f.frequency = log_data.frequency;
+    f.modulation = modulation_text[mode_index(log_data.modulation)];
+    int32_t mode = log_data.mode;
+    f.mode = trimmed_mode(mode < 0 || mode >= SCANMODE_COUNT ? UNKNOWN_SCANMODE : mode);
+    f.start = long(log_data.start);
+    f.service = logged_description(f.channel, f.frequency);
+    return f;
+}
+
+// The listener hears of the end of the open break; the path of its sound.
+std::string break_ended()
+{
+    std::lock_guard lock(listener_mutex);
+    if (!break_listener || log_data.frequency == 0) return {};
+    return break_listener->break_closed(open_break_facts());
+}
+
 // The record as a row of the activity store, once per record.
-void hand_to_store()
+void hand_to_store(std::string audio)
 {
     ActivityWriter* writer = activity_writer();
     HitListener* listener = hit_listener.load();
@@ -80,11 +104,24 @@ void hand_to_store()
     row.duration = log_data.elapsed;
     row.signal = log_data.strength;
     row.service = logged_description(mark.channel, mark.frequency);
+    row.audio = std::move(audio);
     if (listener) listener->hit(row);
     if (writer) writer->add(std::move(row));
 }
 
 } // namespace
+
+void set_break_listener(BreakListener* listener)
+{
+    std::lock_guard lock(listener_mutex);
+    break_listener = listener;
+}
+
+void log_record_opened()
+{
+    std::lock_guard lock(listener_mutex);
+    if (break_listener) break_listener->break_opened(open_break_facts());
+}
 
 void set_hit_listener(HitListener* listener)
 {
@@ -115,11 +152,13 @@ std::string log_line(long now)
 
 void logout()
 {
+    // The sound is kept whether or not the line is written.
+    std::string audio = break_ended();
     if (!logging || log_data.frequency == 0) return;
     // Opened and closed for every line, so the file may be read or moved
     // while the program runs.
     std::string line = log_line(long(std::time(nullptr)));
-    hand_to_store();
+    hand_to_store(std::move(audio));
     std::FILE* log = std::fopen(logfiledlg.name, "a");
     if (!log) return;
     std::fputs(line.c_str(), log);

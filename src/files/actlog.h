@@ -20,6 +20,33 @@ struct log_record {
 };
 extern log_record log_data;
 
+// A squelch break as the audio recorder knows it: where, when, what.
+struct break_facts {
+    int32_t channel = 0;
+    uint32_t frequency = 0; // 10 Hz steps
+    std::string modulation; // "FM", "AM", ...
+    std::string mode;       // running mode: "SCAN", "SEARCH", ...
+    long start = 0;         // calendar seconds
+    std::string service;    // the channel's description; empty for none
+};
+
+// Follows the breaks the activity log records, beside it: told when one
+// opens and when it ends, on the thread that checks signals.
+class BreakListener {
+public:
+    virtual ~BreakListener() = default;
+    virtual void break_opened(const break_facts& facts) = 0;
+    // The facts as they are at the end (SEARCH gives the break its channel
+    // after it opened). Returns the path of the file that keeps the break's
+    // sound, or empty for none.
+    virtual std::string break_closed(const break_facts& facts) = 0;
+};
+// Not owned; nullptr for none. Waits for a call in progress to return, so
+// the listener may be destroyed once this returns.
+void set_break_listener(BreakListener* listener);
+// Called by the signal check once it has filled log_data for a new break.
+void log_record_opened();
+
 // Running-mode names of the log line, indexed by scan_mode_ndx.
 constexpr int SCANMODE_COUNT = 10;
 extern const char scanmode_text[][10]; // SCANMODE_COUNT entries

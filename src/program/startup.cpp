@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/startup.h"
+#include "program/recording.h"
 
 #include "core/freqtext.h"
 #include "core/messages.h"
 #include "core/profile.h"
+#include "core/recording.h"
 #include "core/state.h"
 #include "core/window_port.h"
 #include "engine/modes.h"
@@ -85,6 +87,7 @@ void init_pgm(const std::string& profile_path)
 {
     init_pgm_state(profile_path);
     start_activity_store();
+    apply_recording_settings();
     program_session.radio_up(radio_select);
 }
 
@@ -113,6 +116,7 @@ void init_pgm_state(const std::string& profile_path)
     const std::string log_path = state_path("kestravo.log");
     std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", log_path.size() < FILE_NAME_LEN ? log_path.c_str() : "");
     activity_store_name[0] = '\0';
+    init_recording_values();
 
     init_scan_data(CHANNEL_COUNT);
     if (!svc_heap_create()) std::exit(998);
@@ -245,6 +249,7 @@ void shutdown_program()
         os_sleep(32);
     }
     program_session.radio_down();
+    stop_recording();
     os_timer_stop(squelch_handle);
     squelch_handle = 0;
     // What the queue holds is written, for at most five seconds.

@@ -95,6 +95,7 @@ void open_log_record()
     log_data.start = uint32_t(std::time(nullptr));
     log_data.mode = scan_mode_ndx;
     log_data.strength = signal_strength;
+    log_record_opened();
 }
 
 } // namespace

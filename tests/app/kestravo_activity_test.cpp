@@ -22,11 +22,16 @@ protected:
         ASSERT_TRUE(s->open(error, failure)) << error;
         auto row = [](std::string key, std::string station, int ch, uint32_t freq, int64_t start, uint32_t secs,
                       std::string service) {
-            return activity_row{key, station, 2, ch, freq, "FM", "SCAN", start, secs, 7, service};
+            return activity_row{key, station, 2, ch, freq, "FM", "SCAN", start, secs, 7, service, ""};
         };
-        ASSERT_TRUE(s->write({row("1", "north", 1, 14652000, DAY + 13 * 3600, 10, "Calling, \"simplex\""),
-                              row("2", "north", 1, 14652000, DAY + 13 * 3600 + 60, 5, "Calling, \"simplex\""),
-                              row("3", "south", 3, 44600625, DAY + 14 * 3600, 30, ""),
+        // Row 1's recording is there, row 3's has been deleted since.
+        write_whole_file(dir.path("130000_0146.52000_ch0001.flac"), "fLaC");
+        auto heard = row("1", "north", 1, 14652000, DAY + 13 * 3600, 10, "Calling, \"simplex\"");
+        heard.audio = dir.path("130000_0146.52000_ch0001.flac");
+        auto gone = row("3", "south", 3, 44600625, DAY + 14 * 3600, 30, "");
+        gone.audio = dir.path("140000_0446.00625_ch0003.flac");
+        ASSERT_TRUE(s->write({heard, row("2", "north", 1, 14652000, DAY + 13 * 3600 + 60, 5, "Calling, \"simplex\""),
+                              gone,
                               row("4", "south", 1, 14652000, DAY + 23 * 3600, 1, "")},
                              error))
             << error;
@@ -79,9 +84,20 @@ TEST_F(ActivityTool, HitsOfOneFrequencyWithinTimes)
 TEST_F(ActivityTool, CsvQuotesWhatNeedsIt)
 {
     EXPECT_EQ(run("--station north csv"),
-              "station,slot,channel,frequency_mhz,modulation,mode,start_utc,duration_s,signal,service\n"
-              "north,2,1,146.52000,FM,SCAN,2026-12-16T13:00:00Z,10,7,\"Calling, \"\"simplex\"\"\"\n"
-              "north,2,1,146.52000,FM,SCAN,2026-12-16T13:01:00Z,5,7,\"Calling, \"\"simplex\"\"\"\n");
+              "station,slot,channel,frequency_mhz,modulation,mode,start_utc,duration_s,signal,service,audio\n"
+              "north,2,1,146.52000,FM,SCAN,2026-12-16T13:00:00Z,10,7,\"Calling, \"\"simplex\"\"\"," +
+                  dir.path("130000_0146.52000_ch0001.flac") +
+                  "\n"
+                  "north,2,1,146.52000,FM,SCAN,2026-12-16T13:01:00Z,5,7,\"Calling, \"\"simplex\"\"\",\n");
+}
+
+TEST_F(ActivityTool, HitsWithTheirRecordings)
+{
+    EXPECT_EQ(run("audio"), "Wed Dec 16 13:00:00 2026  north        slot 2  ch=0001  0146.52000 FM  SCAN      10 Secs  s=07  " +
+                                dir.path("130000_0146.52000_ch0001.flac") +
+                                "\n"
+                                "Wed Dec 16 14:00:00 2026  south        slot 2  ch=0003  0446.00625 FM  SCAN      30 Secs  s=07  " +
+                                dir.path("140000_0446.00625_ch0003.flac") + " (deleted)\n");
 }
 
 TEST_F(ActivityTool, WrongCommandLinesAndStores)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/profile.h"
+#include "core/recording.h"
 
 #include "core/state.h"
 #include "os/profile_store.h"
@@ -72,7 +73,12 @@ TEST_F(Profile, KeyTableLayout)
     EXPECT_STREQ(globalv[151].key, "SPECWIDE");
     EXPECT_STREQ(globalv[152].key, "SPECMID");
     EXPECT_EQ(globalv[152].data, &spectrum_middle);
-    EXPECT_EQ(globalv[153].key[0], '\0');
+    EXPECT_STREQ(globalv[153].key, "RECORD");
+    EXPECT_EQ(globalv[153].data, &record_audio);
+    EXPECT_STREQ(globalv[154].key, "AUDSRC");
+    EXPECT_EQ(globalv[154].length, AUDIO_SOURCE_LEN);
+    EXPECT_STREQ(globalv[161].key, "AUDDAYS");
+    EXPECT_EQ(globalv[162].key[0], '\0');
     EXPECT_EQ(globalv[199].data, nullptr);
 }
 
@@ -89,7 +95,7 @@ TEST_F(Profile, FirstStartWritesAllKeysAndLowersLocalChannels)
     int keys = 0;
     for (const auto& e : globalv)
         if (e.key[0] && (s.query_data(PROFILE_APP, e.key) || s.query_string(PROFILE_APP, e.key))) ++keys;
-    EXPECT_EQ(keys, 153);
+    EXPECT_EQ(keys, 162);
     EXPECT_EQ(*s.query_string(PROFILE_APP, "NAME7"), "SPARE  ");
     EXPECT_EQ(*s.query_string(PROFILE_APP, "DBNAME"), "freqlist.dbf");
     EXPECT_FALSE(s.query_data(PROFILE_APP, "ACKON"));

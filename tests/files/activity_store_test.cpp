@@ -27,6 +27,7 @@ activity_row make_row(const std::string& key, const std::string& station, int64_
     r.duration = 17;
     r.signal = 9;
     r.service = "Fire dept, \"north\"";
+    r.audio = "/audio/2026-12-16/213005_0146.52000_ch0042.flac";
     return r;
 }
 
@@ -78,6 +79,7 @@ void check_round_trip(ActivityStore& s)
     EXPECT_EQ(r.duration, 17u);
     EXPECT_EQ(r.signal, 9);
     EXPECT_EQ(r.service, "Fire dept, \"north\"");
+    EXPECT_EQ(r.audio, "/audio/2026-12-16/213005_0146.52000_ch0042.flac");
 
     struct Case {
         activity_filter filter;
@@ -156,10 +158,10 @@ TEST(SqliteStore, StoresThatCannotBeUsedSaySo)
         {dir.path("plain/a.sqlite"), false, "cannot open the activity store " + dir.path("plain/a.sqlite")},
         {dir.path("plain"), false, "file is not a database"},
         {dir.path("missing.sqlite"), true, "cannot open the activity store " + dir.path("missing.sqlite")},
-        {dir.path("newer.sqlite"), false, "has activity schema version 7, this program knows version 1"},
+        {dir.path("newer.sqlite"), false, "has activity schema version 7, this program knows version 2"},
         {dir.path("shape.sqlite"), false,
          "the table activity in " + dir.path("shape.sqlite") +
-             " has the wrong shape; it lacks: channel frequency_hz modulation mode start_time duration signal service"},
+             " has the wrong shape; it lacks: channel frequency_hz modulation mode start_time duration signal service audio_path"},
     };
     for (const Case& c : cases) {
         auto s = make_activity_store(c.store_name, c.reading);
@@ -170,6 +172,39 @@ TEST(SqliteStore, StoresThatCannotBeUsedSaySo)
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
     EXPECT_EQ(read_whole_file(dir.path("plain")).substr(0, 7), "not a d"); // left as it was
+}
+
+// A store of version 1 (no audio column) is read as it is, and a writer
+// adds the column, keeping the rows.
+TEST(SqliteStore, VersionOneStoreGetsTheAudioColumn)
+{
+    TempDir dir;
+    const std::string path = dir.path("v1.sqlite");
+    int status;
+    run_command("sqlite3 " + path +
+                    " \"CREATE TABLE kestravo_schema (version INTEGER NOT NULL); INSERT INTO kestravo_schema VALUES (1);"
+                    " CREATE TABLE activity (row_key TEXT PRIMARY KEY, station TEXT NOT NULL, slot INTEGER NOT NULL,"
+                    " channel INTEGER NOT NULL, frequency_hz INTEGER NOT NULL, modulation TEXT NOT NULL,"
+                    " mode TEXT NOT NULL, start_time INTEGER NOT NULL, duration INTEGER NOT NULL,"
+                    " signal INTEGER NOT NULL, service TEXT NOT NULL);"
+                    " INSERT INTO activity VALUES ('old', 'north', 1, 2, 1465200000, 'FM', 'SCAN', 500, 3, 4, '')\"",
+                status);
+    ASSERT_EQ(status, 0);
+    std::string error;
+    StoreFailure failure;
+    auto reader = make_activity_store(path, true);
+    ASSERT_TRUE(reader->open(error, failure)) << error;
+    EXPECT_EQ(read_rows(*reader, {}).at(0).audio, "");
+    reader->close();
+    auto s = make_activity_store(path);
+    ASSERT_TRUE(s->open(error, failure)) << error;
+    ASSERT_TRUE(s->write({make_row("new", "north", 600, 14652000)}, error)) << error;
+    std::vector<activity_row> rows = read_rows(*s, {});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].key, "old");
+    EXPECT_EQ(rows[0].audio, "");
+    EXPECT_EQ(rows[1].audio, make_row("new", "", 0, 0).audio);
+    EXPECT_EQ(run_command("sqlite3 " + path + " 'SELECT version FROM kestravo_schema'", status), "2\n");
 }
 
 class PostgresqlStore : public ::testing::Test {
@@ -204,7 +239,31 @@ TEST_F(PostgresqlStore, KeepsRowsOnceAndFilters)
     server->sql("DROP TABLE IF EXISTS activity; DROP TABLE IF EXISTS kestravo_schema");
     auto s = make_activity_store(server->conninfo());
     check_round_trip(*s);
-    EXPECT_EQ(server->sql("SELECT version FROM kestravo_schema"), "1\n");
+    EXPECT_EQ(server->sql("SELECT version FROM kestravo_schema"), "2\n");
+}
+
+TEST_F(PostgresqlStore, VersionOneStoreGetsTheAudioColumn)
+{
+    server->sql("DROP TABLE IF EXISTS activity; DROP TABLE IF EXISTS kestravo_schema;"
+                "CREATE TABLE kestravo_schema (version INTEGER NOT NULL); INSERT INTO kestravo_schema VALUES (1);"
+                "CREATE TABLE activity (row_key TEXT PRIMARY KEY, station TEXT NOT NULL, slot INTEGER NOT NULL,"
+                " channel INTEGER NOT NULL, frequency_hz BIGINT NOT NULL, modulation TEXT NOT NULL,"
+                " mode TEXT NOT NULL, start_time BIGINT NOT NULL, duration INTEGER NOT NULL,"
+                " signal INTEGER NOT NULL, service TEXT NOT NULL);"
+                "INSERT INTO activity VALUES ('old', 'north', 1, 2, 1465200000, 'FM', 'SCAN', 500, 3, 4, '')");
+    std::string error;
+    StoreFailure failure;
+    auto reader = make_activity_store(server->conninfo(), true);
+    ASSERT_TRUE(reader->open(error, failure)) << error;
+    EXPECT_EQ(read_rows(*reader, {}).at(0).audio, "");
+    auto s = make_activity_store(server->conninfo());
+    ASSERT_TRUE(s->open(error, failure)) << error;
+    ASSERT_TRUE(s->write({make_row("new", "north", 600, 14652000)}, error)) << error;
+    std::vector<activity_row> rows = read_rows(*s, {});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].audio, "");
+    EXPECT_EQ(rows[1].audio, make_row("new", "", 0, 0).audio);
+    EXPECT_EQ(server->sql("SELECT version FROM kestravo_schema"), "2\n");
 }
 
 TEST_F(PostgresqlStore, StoresThatCannotBeUsedSaySo)

@@ -18,7 +18,7 @@ namespace {
 
 activity_row row(const char* key, int channel, uint32_t frequency, int64_t start, uint32_t seconds, const char* service)
 {
-    return activity_row{key, "attic", 1, channel, frequency, "FM", "SCAN", start, seconds, 6, service};
+    return activity_row{key, "attic", 1, channel, frequency, "FM", "SCAN", start, seconds, 6, service, ""};
 }
 
 class WebPage : public ::testing::Test {

@@ -6,8 +6,10 @@
 #include "core/state.h"
 #include "core/window_port.h"
 #include "os/serial_device.h"
+#include "program/recording.h"
 #include "radio/drivers.h"
 #include "ui/control_ids.h"
+#include "ui/settings/recording_group.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -251,6 +253,8 @@ QWidget* SettingsNotebook::build_common_page()
     auto* column = new QVBoxLayout(page);
     column->addWidget(title);
     column->addLayout(form);
+    recording_ = new RecordingGroup;
+    column->addWidget(recording_);
     column->addStretch(1);
 
     resume_->setText(QString::number(std::max<int32_t>(resume_interval, 0)));
@@ -489,6 +493,8 @@ void SettingsNotebook::ok()
     scan_delay = field_number(delay_) * 1000;
     tone_enable = tone_->isChecked() ? 1 : 0;
     priority_interval = field_number(priority_) * 1000;
+    recording_->store();
+    apply_recording_settings();
     save_parms(parm_save_);
     for (int port = 1; port <= SERIAL_PORTS; ++port)
         std::snprintf(com_device[port - 1], COM_DEVICE_LEN, "%s", com_devices_[size_t(port - 1)].c_str());
@@ -518,5 +524,6 @@ void SettingsNotebook::defaults()
     resume_->setText("10");
     delay_->setText("1");
     priority_->setText("10");
+    recording_->defaults();
     if (last_page_ > 0) radio_parms_to_dply(last_page_ - 1);
 }

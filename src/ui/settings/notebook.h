@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class RecordingGroup;
 class QSpinBox;
 class QStackedWidget;
 
@@ -90,6 +91,7 @@ private:
     QComboBox* colour_;
     QCheckBox* tone_;
     QLineEdit* dbase_;
+    RecordingGroup* recording_;
     // radio page
     QLabel* title_;
     QLineEdit* name_;

@@ -383,6 +383,7 @@ std::unique_ptr<WebServer> start_web(const Options& o, std::string& error)
     settings.endpoint = *o.http;
     settings.store = !o.no_store;
     settings.store_name = store_name(o);
+    settings.audio_folder = recording_folder(profile_recording_settings({}));
     const std::string token_file = o.token_file.empty() ? default_token_path() : o.token_file;
     if (!is_loopback_address(settings.endpoint.address)) {
         settings.token = load_or_make_token(token_file, error);

@@ -68,19 +68,20 @@ std::string status_json(const web_status& s)
            "}";
 }
 
-std::string hit_json(const activity_row& r)
+std::string hit_json(const activity_row& r, const std::string& audio_url)
 {
     return "{\"key\":" + json_string(r.key) + ",\"station\":" + json_string(r.station) +
            ",\"start\":" + std::to_string(r.start) + ",\"frequency\":" + json_string(mhz_text(r.frequency)) +
            ",\"channel\":" + std::to_string(r.channel) + ",\"modulation\":" + json_string(r.modulation) +
            ",\"mode\":" + json_string(r.mode) + ",\"seconds\":" + std::to_string(r.duration) +
-           ",\"signal\":" + std::to_string(r.signal) + ",\"service\":" + json_string(r.service) + "}";
+           ",\"signal\":" + std::to_string(r.signal) + ",\"service\":" + json_string(r.service) +
+           (audio_url.empty() ? std::string() : ",\"audio\":" + json_string(audio_url)) + "}";
 }
 
-std::string hits_json(const std::vector<activity_row>& rows)
+std::string hits_json(const std::vector<std::string>& hits)
 {
     std::string out = "[";
-    for (const activity_row& r : rows) out += (out.size() > 1 ? "," : "") + hit_json(r);
+    for (const std::string& h : hits) out += (out.size() > 1 ? "," : "") + h;
     return out + "]";
 }
 

@@ -26,7 +26,8 @@ std::string json_string(const std::string& text);
 std::string mhz_text(uint32_t frequency);
 
 std::string status_json(const web_status& s);
-std::string hit_json(const activity_row& r);
-std::string hits_json(const std::vector<activity_row>& rows);
+// A hit; `audio_url` is where the page fetches its sound ("" for none).
+std::string hit_json(const activity_row& r, const std::string& audio_url = {});
+std::string hits_json(const std::vector<std::string>& hits);
 std::string busiest_json(const std::vector<channel_activity>& channels);
 std::string hours_json(const std::array<long, 24>& totals, const std::vector<day_hours>& days);

@@ -8,9 +8,13 @@
 
 #include <civetweb.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -227,6 +231,7 @@ int WebServer::handle_request(mg_connection* conn)
         return 401;
     }
     if (api) return serve_api(conn, path, ri->query_string ? ri->query_string : "");
+    if (path.rfind("/audio/", 0) == 0) return serve_audio(conn, path.substr(std::strlen("/audio/")));
     const web_file* file = find_web_file(path == "/index.html" ? "/" : path);
     if (!file) return send_error(conn, 404, "Not Found", "no such page");
     send_body(conn, 200, "OK", file->type.data(), method == "HEAD" ? std::string_view() : file->body);
@@ -269,6 +274,47 @@ bool WebServer::read_store(const activity_filter& filter, std::vector<activity_r
     return false;
 }
 
+// A recording, only from inside the audio folder: the path a row names is
+// never trusted further than that.
+int WebServer::serve_audio(mg_connection* conn, const std::string& relative)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (settings_.audio_folder.empty()) return send_error(conn, 404, "Not Found", "no recordings");
+    const fs::path folder = fs::canonical(settings_.audio_folder, ec);
+    const fs::path file = fs::canonical(folder / relative, ec);
+    const std::string type = file.extension() == ".flac" ? "audio/flac" : file.extension() == ".opus" ? "audio/ogg" : "";
+    auto [end, at] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    if (ec || folder.empty() || end != folder.end() || type.empty() || !fs::is_regular_file(file, ec))
+        return send_error(conn, 404, "Not Found", "no such recording");
+    mg_send_mime_file(conn, file.c_str(), type.c_str());
+    return 200;
+}
+
+// A hit with the address of its recording, when it has one in the folder.
+std::string WebServer::hit_text(activity_row row) const
+{
+    std::string url;
+    const std::string& folder = settings_.audio_folder;
+    if (!folder.empty() && row.audio.size() > folder.size() + 1 && row.audio.rfind(folder + "/", 0) == 0) {
+        url = "/audio/";
+        for (unsigned char c : row.audio.substr(folder.size() + 1)) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            url += std::isalnum(c) || std::strchr("/._-", c) ? std::string(1, char(c)) : std::string(escaped);
+        }
+    }
+    return hit_json(row, url);
+}
+
+std::vector<std::string> WebServer::hits_text(const std::vector<activity_row>& rows) const
+{
+    std::vector<std::string> out;
+    const size_t first = rows.size() > MOST_ROWS ? rows.size() - MOST_ROWS : 0;
+    for (size_t i = first; i < rows.size(); ++i) out.push_back(hit_text(rows[i]));
+    return out;
+}
+
 int WebServer::serve_api(mg_connection* conn, const std::string& path, const std::string& query)
 {
     if (path == "/api/status") return send_json(conn, status_json(status_now()));
@@ -288,8 +334,7 @@ int WebServer::serve_api(mg_connection* conn, const std::string& path, const std
             filter.since = since;
             if (!read_store(filter, rows, error)) return send_error(conn, 503, "Service Unavailable", error);
         }
-        if (rows.size() > MOST_ROWS) rows.erase(rows.begin(), rows.end() - long(MOST_ROWS));
-        return send_json(conn, hits_json(rows));
+        return send_json(conn, hits_text(rows));
     }
     if (path == "/api/busiest") {
         long limit;
@@ -312,8 +357,7 @@ int WebServer::serve_api(mg_connection* conn, const std::string& path, const std
             return send_error(conn, 400, "Bad Request", "the frequency is MHz, up to 9999.99999");
         filter.frequency = frequency;
         if (!read_store(filter, rows, error)) return send_error(conn, 503, "Service Unavailable", error);
-        if (rows.size() > MOST_ROWS) rows.erase(rows.begin(), rows.end() - long(MOST_ROWS));
-        return send_json(conn, hits_json(rows));
+        return send_json(conn, hits_text(rows));
     }
     return send_error(conn, 404, "Not Found", "no such report");
 }
@@ -379,7 +423,7 @@ void WebServer::push_loop()
         hits.swap(pending_);
         lock.unlock();
         // Slow pages hold this thread only, never the scan.
-        for (const activity_row& r : hits) broadcast("{\"type\":\"hit\",\"hit\":" + hit_json(r) + "}");
+        for (const activity_row& r : hits) broadcast("{\"type\":\"hit\",\"hit\":" + hit_text(r) + "}");
         if (Clock::now() >= next_status) {
             next_status = Clock::now() + std::chrono::milliseconds(PUSH_PERIOD_MS);
             std::string status = status_json(status_now());

@@ -28,7 +28,8 @@ struct web_settings {
     std::string token;      // asked of every request unless empty (loopback)
     bool store = false;     // the reports read an activity store
     std::string store_name; // its name; empty for the default file
-    int threads = 48;       // connections served at once, WebSockets included
+    std::string audio_folder; // the recordings a hit's player may fetch; empty: none
+    int threads = 48;         // connections served at once, WebSockets included
 };
 
 class WebServer final : public HitListener {
@@ -57,6 +58,9 @@ private:
     bool allowed(const mg_connection* conn) const;
     int serve_api(mg_connection* conn, const std::string& path, const std::string& query);
     int serve_login(mg_connection* conn);
+    int serve_audio(mg_connection* conn, const std::string& path);
+    std::string hit_text(activity_row row) const;
+    std::vector<std::string> hits_text(const std::vector<activity_row>& rows) const;
     bool read_store(const activity_filter& filter, std::vector<activity_row>& rows, std::string& error);
     void push_loop();
     void broadcast(const std::string& text);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -23,9 +24,10 @@ activity_row row(const char* key, int channel, uint32_t frequency, int64_t start
 
 class WebPage : public ::testing::Test {
 protected:
-    void start(const std::string& token = {})
+    void start(const std::string& token = {}, const std::string& audio_folder = {})
     {
         web_settings s;
+        s.audio_folder = audio_folder;
         s.endpoint.port = 0; // any free port
         s.token = token;
         s.store = true;
@@ -128,6 +130,36 @@ TEST_F(WebPage, WebSocketPushesStatusAndEachHit)
     for (int i = 0; i < 20 && frame.find("\"type\":\"hit\"") == std::string::npos; ++i) frame = read_frame(ws);
     EXPECT_NE(frame.find("\"frequency\":\"121.50000\",\"channel\":12"), std::string::npos) << frame;
     close(ws);
+}
+
+TEST_F(WebPage, RecordingsComeOnlyFromTheAudioFolder)
+{
+    const std::string folder = dir.path("audio");
+    std::filesystem::create_directories(folder + "/2026-12-16");
+    const std::string name = "2026-12-16/120000_0121.50000_ch0012.flac";
+    write_whole_file(folder + "/" + name, "fLaC sound");
+    write_whole_file(folder + "/notes.txt", "not a recording");
+    std::filesystem::create_symlink(store_path, folder + "/escape.flac");
+    write_whole_file(store_path, "fLaC outside");
+    start({}, folder);
+
+    int ws = open_websocket(port, "http://127.0.0.1:" + std::to_string(port));
+    ASSERT_GE(ws, 0);
+    activity_row with_sound = row("", 12, 12150000, 1797379200, 3, "Guard");
+    with_sound.audio = folder + "/" + name;
+    server->hit(with_sound);
+    std::string frame;
+    for (int i = 0; i < 20 && frame.find("\"type\":\"hit\"") == std::string::npos; ++i) frame = read_frame(ws);
+    close(ws);
+    EXPECT_NE(frame.find("\"audio\":\"/audio/" + name + "\""), std::string::npos) << frame;
+
+    std::string sound = get(port, "/audio/" + name);
+    EXPECT_EQ(status_of(sound), 200);
+    EXPECT_NE(sound.find("Content-Type: audio/flac"), std::string::npos);
+    EXPECT_EQ(body_of(sound), "fLaC sound");
+    for (const char* path : {"/audio/notes.txt", "/audio/escape.flac", "/audio/../activity.sqlite",
+                             "/audio/%2e%2e/activity.sqlite", "/audio/2026-12-16/missing.flac"})
+        EXPECT_EQ(status_of(get(port, path)), 404) << path;
 }
 
 TEST_F(WebPage, OffLoopbackEveryRequestShowsTheToken)

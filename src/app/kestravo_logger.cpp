@@ -12,7 +12,9 @@
 #include "core/state.h"
 #include "core/window_port.h"
 #include "engine/scan.h"
+#include "files/activity_outbox.h"
 #include "files/activity_writer.h"
+#include "files/dbase.h"
 #include "files/actlog.h"
 #include "files/freqfile.h"
 #include "os/profile_store.h"
@@ -76,6 +78,9 @@ const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode 
                                "                      $XDG_STATE_HOME/kestravo/activity.sqlite)\n"
                                "  --no-store          log to the text log only\n"
                                "  --station NAME      the station name of the store's rows (default: host name)\n"
+                               "  --dbase FILE        the service database (dBASE) whose descriptions the\n"
+                               "                      channels get (default: the profile's DBNAME; none\n"
+                               "                      when the profile names none)\n"
                                "\n"
                                "SIGHUP reopens the activity log (after log rotation). On a terminal a status\n"
                                "line shows the frequency, channel, service, signal and hits of the last minute.\n"
@@ -92,6 +97,7 @@ struct Options {
     std::string store;
     bool no_store = false;
     std::string station;
+    std::string dbase;
 };
 
 double parse_minutes(const std::string& text)
@@ -123,6 +129,8 @@ Options parse(int argc, char** argv)
             o.no_store = true;
         else if (arg == "--station")
             o.station = args.value();
+        else if (arg == "--dbase")
+            o.dbase = args.value();
         else if (arg.rfind("--", 0) == 0)
             throw UsageError{"unknown option " + arg};
         else if (o.file.empty())
@@ -133,6 +141,7 @@ Options parse(int argc, char** argv)
     if (o.mode < 0) throw UsageError{"--mode scan or --mode search is needed"};
     if (o.file.empty()) throw UsageError{"no frequency file given"};
     if (o.log.size() >= size_t(FILE_NAME_LEN)) throw UsageError{"the log file name is too long"};
+    if (o.dbase.size() >= size_t(FILE_NAME_LEN)) throw UsageError{"the service database name is too long"};
     check_radio_options(o.radio);
     if (o.no_store && !o.store.empty()) throw UsageError{"--store and --no-store exclude each other"};
     std::error_code ec;
@@ -198,9 +207,11 @@ public:
             signal_dply_complete.post();
             break;
         case UM_SHOW_MESSAGE:
-        case UM_SHOW_ERROR:
             console_.line(text);
             break;
+        case UM_SHOW_ERROR:
+            break; // the same text follows as a message line, with its time
+
         case UM_NO_VALID_CHANNELS:
             end(EXIT_NOTHING, "No valid channels or banks!");
             break;
@@ -337,21 +348,17 @@ bool on_terminal()
 
 // ---- running ----
 
-std::unique_ptr<ActivityWriter> start_store(const Options& o)
+// The writer of the store to use, not yet started: the store is opened
+// (and its file made) only once the port has been had.
+std::unique_ptr<ActivityWriter> make_store_writer(const Options& o)
 {
     if (o.no_store) return nullptr;
     activity_writer_settings settings;
     settings.station = o.station;
+    settings.outbox = outbox_path_for(logfiledlg.name);
     // The command line's store, else the profile's, else the default file.
     std::string store_name = o.store.empty() ? std::string(activity_store_name) : o.store;
-    auto writer =
-        std::make_unique<ActivityWriter>(make_activity_store(store_name == "default" ? "" : store_name), settings);
-    std::string error;
-    if (!writer->start(error)) {
-        say("Activity store not used: " + error);
-        return nullptr;
-    }
-    return writer;
+    return std::make_unique<ActivityWriter>(make_activity_store(store_name == "default" ? "" : store_name), settings);
 }
 
 // Waits for SIGTERM, SIGINT or the end of the engine; SIGHUP and the timers
@@ -369,6 +376,7 @@ int watch(const Options& o, const sigset_t& signals, ConsolePort& port, Console&
         if (sig == SIGTERM || sig == SIGINT) return 0;
         if (sig == SIGHUP) say(std::string("Activity log reopened: ") + logfiledlg.name);
         if (port.end_code >= 0) return port.end_code;
+        retry_log_lines();
         if (saving && Clock::now() >= next_save) {
             save_tables(o.file);
             next_save = Clock::now() + save_period;
@@ -379,7 +387,12 @@ int watch(const Options& o, const sigset_t& signals, ConsolePort& port, Console&
 
 int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& signals)
 {
-    init_pgm_state(o.radio.profile);
+    // A service database only where the profile or the command line names one.
+    init_pgm_state(o.radio.profile, "");
+    if (!o.dbase.empty()) {
+        std::snprintf(dbfiledlg.name, FILE_NAME_LEN, "%s", o.dbase.c_str());
+        new_dbase_file(); // in place of the profile's, if it named one
+    }
     int slot = choose_slot(o);
     logging = 1;
     if (!o.log.empty()) std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", o.log.c_str());
@@ -389,24 +402,33 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
         port.end(EXIT_NOTHING, o.mode == MODE_SCAN ? "No valid channels or banks!" : "No valid search banks!");
         return EXIT_NOTHING;
     }
-    std::unique_ptr<ActivityWriter> writer = start_store(o);
+    // Rows of breaks heard while the store opens wait for it.
+    std::unique_ptr<ActivityWriter> writer = make_store_writer(o);
     set_activity_writer(writer.get());
 
     init_radio(slot);
     int rc = port.end_code;
+    std::string error;
+    const bool storing = rc < 0 && writer && writer->start(error);
+    if (rc < 0 && writer && !storing) {
+        say("Activity store not used: " + error);
+        set_activity_writer(nullptr);
+    }
     if (rc < 0) {
         start_mode_thread(o.mode);
         say(std::string(o.mode == MODE_SCAN ? "Scanning " : "Searching ") + o.file + ", logging to " + logfiledlg.name +
-            (writer ? ", storing in " + writer->store_name() : ""));
+            (storing ? ", storing in " + writer->store_name() : ""));
         rc = watch(o, signals, port, console);
         stop_mode_thread();
         logout(); // a signal still heard is logged with the time it lasted so far
         if (!save_tables(o.file) && rc == 0) rc = EXIT_FILE;
     }
+    if (size_t lost = retry_log_lines())
+        say(std::to_string(lost) + " lines could not be written to the activity log " + logfiledlg.name);
     console.clear_status();
-    stop_radio();
+    release_radio_port();
     set_activity_writer(nullptr);
-    if (writer) writer->stop(STORE_WAIT_MS);
+    if (storing) writer->stop(STORE_WAIT_MS);
     return rc;
 }
 

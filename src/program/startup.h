@@ -16,10 +16,14 @@ command_line parse_command_line(int argc, char** argv);
 // One-time initialisation before any window exists.
 void init_pgm(const std::string& profile_path);
 // init_pgm up to the radio selection: state, threads and the profile, no
-// port opened yet.
-void init_pgm_state(const std::string& profile_path);
+// port opened yet. The service database is the profile's, else
+// `default_dbase`; an empty name opens none.
+void init_pgm_state(const std::string& profile_path, const char* default_dbase = "freqlist.dbf");
 // Makes `slot` the radio in use (8 or more selects slot 0).
 void init_radio(int slot);
+// Stops the radio and closes its port, so its lock is free for the next
+// program at once. The slot is left without a port.
+void release_radio_port();
 // Reads the frequency file named at start; refreshes the views on success.
 void read_start_file(const std::string& name);
 // Writes the profile, asks a running mode thread to stop, stops the radio.

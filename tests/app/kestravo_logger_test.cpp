@@ -288,6 +288,38 @@ TEST_F(Logger, KillRightAfterALineLosesNoRow)
     EXPECT_EQ(keys.size(), rows.size());
 }
 
+// The log's folder goes away for a while (rotated away, a disk unmounted):
+// its lines wait, said once, and are written when it is back; the store
+// keeps every row meanwhile.
+TEST_F(Logger, LinesWaitWhileTheLogFolderIsMissing)
+{
+    start({"--protocol", "kenwood", "--signal", "146.52=7", "--signal", "446.00625=5"});
+    const std::string store = dir.path("folder.sqlite");
+    std::filesystem::create_directories(dir.path("logs"));
+    const std::string path = dir.path("logs/kestravo.log");
+    ChildProcess logger;
+    ASSERT_TRUE(logger.start(logger_tool,
+                             {"--profile", profile(1, 99, 1), "--slot", "2", "--store", store, "--log", path, "--mode",
+                              "scan", dir.path("f.frq")},
+                             env(), dir.path("out")));
+    auto lines_in = [](const std::string& file) { return count_lines_with(read_whole_file(file), " Secs"); };
+    ASSERT_TRUE(wait_until([&] { return lines_in(path) >= 2; })) << output();
+    std::filesystem::rename(dir.path("logs"), dir.path("logs.1"));
+    ASSERT_TRUE(wait_until([&] { return output().find("Cannot write the activity log " + path) != std::string::npos; }))
+        << output();
+    const size_t rows_then = stored_rows(store).size();
+    ASSERT_TRUE(wait_until([&] { return stored_rows(store).size() >= rows_then + 2; })) << output();
+    std::filesystem::create_directories(dir.path("logs"));
+    ASSERT_TRUE(wait_until([&] { return output().find("Activity log writable again") != std::string::npos; }))
+        << output();
+    logger.signal(SIGTERM);
+    EXPECT_EQ(logger.wait(20000), 0) << output();
+    EXPECT_EQ(count_lines_with(output(), "Cannot write the activity log"), 1) << output();
+    const std::string text = read_whole_file(dir.path("logs.1/kestravo.log")) + read_whole_file(path);
+    check_lines(text);
+    EXPECT_EQ(int(stored_rows(store).size()), count_lines_with(text, " Secs")) << text;
+}
+
 // A service database is looked up only where one is named, never the
 // starting folder's freqlist.dbf; one that cannot be opened is said once,
 // on a time-stamped line.

@@ -70,10 +70,10 @@ int64_t parse_time(const std::string& text, int64_t now)
     int used = -1;
     // Only a whole date, or a date with its time, and nothing after it.
     bool valid = text.size() <= 19 && !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) &&
-                 (std::sscanf(text.c_str(), "%4d-%2d-%2d%n %2d:%2d%n:%2d%n", &y, &mo, &d, &used,
-                                                   &h, &mi, &used, &s, &used) >= 3) &&
-                 used == int(text.size()) && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h >= 0 && h <= 23 &&
-                 mi >= 0 && mi <= 59 && s >= 0 && s <= 59;
+                 (std::sscanf(text.c_str(), "%4d-%2d-%2d%n %2d:%2d%n:%2d%n", &y, &mo, &d, &used, &h, &mi, &used, &s,
+                              &used) >= 3) &&
+                 used == int(text.size()) && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h >= 0 && h <= 23 && mi >= 0 &&
+                 mi <= 59 && s >= 0 && s <= 59;
     const UsageError wrong{"\"" + text + "\" is not a time (YYYY-MM-DD [HH:MM[:SS]], or 30m, 12h, 7d)"};
     if (!valid) throw wrong;
     tm.tm_year = y - 1900;

@@ -49,8 +49,7 @@ bool ActivityOutbox::open(std::string& error)
     }
     set_sqlite_busy_wait(db_, &never_abandoned);
     // Every append is on the disk before the log line that goes with it.
-    if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) !=
-            SQLITE_OK ||
+    if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db_, create_sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         fail("set up", error);
         close_locked();

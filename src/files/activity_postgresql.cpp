@@ -113,7 +113,8 @@ public:
             conn_, [](void*, const char*) {}, nullptr);
         bool ok = reading_ ? check_shape(error) : set_up(error);
         if (!ok) {
-            failure = conn_ && PQstatus(conn_) == CONNECTION_OK ? StoreFailure::Fatal : StoreFailure::Retry;
+            failure =
+                conn_ && PQstatus(conn_) == CONNECTION_OK && !passing_ ? StoreFailure::Fatal : StoreFailure::Retry;
             close();
         }
         return ok;
@@ -129,8 +130,7 @@ public:
         for (size_t at = 0; at < rows.size(); at += ROWS_PER_STATEMENT) {
             size_t n = std::min(ROWS_PER_STATEMENT, rows.size() - at);
             if (!insert(rows, at, n, error)) {
-                std::string ignored;
-                exec("ROLLBACK", ignored);
+                rollback();
                 return false;
             }
         }
@@ -207,13 +207,13 @@ private:
     // string's own values win over these.
     bool connect()
     {
-        const char* keys[] = {"connect_timeout", "application_name", "keepalives", "keepalives_idle",
-                              "keepalives_interval", "keepalives_count", "tcp_user_timeout", "options", "dbname",
-                              nullptr};
+        const char* keys[] = {
+            "connect_timeout",  "application_name", "keepalives", "keepalives_idle", "keepalives_interval",
+            "keepalives_count", "tcp_user_timeout", "options",    "dbname",          nullptr};
         // The server ends a statement that waits on a lock before this
         // side gives up on it.
         const std::string options = "-c statement_timeout=" + std::to_string(STORE_CALL_LIMIT_MS * 2 / 3);
-        const char* values[] = {"10", "kestravo", "1", "30", "10", "3", "60000", options.c_str(), conninfo_.c_str(),
+        const char* values[] = {"10",   "kestravo", "1", "30", "10", "3", "60000", options.c_str(), conninfo_.c_str(),
                                 nullptr};
         const auto deadline = Clock::now() + std::chrono::milliseconds(STORE_CONNECT_LIMIT_MS);
         conn_ = PQconnectStartParams(keys, values, 1);
@@ -239,6 +239,7 @@ private:
     Result query(const std::string& sql, const std::vector<const char*>& params = {})
     {
         why_.clear();
+        passing_ = false;
         if (!conn_) {
             why_ = "not connected";
             return nullptr;
@@ -260,7 +261,14 @@ private:
             if (!r) break;
             if (!kept || result_ok(kept)) kept = std::move(r);
         }
-        if (!result_ok(kept)) why_ = trimmed(kept ? PQresultErrorMessage(kept.get()) : PQerrorMessage(conn_));
+        if (!result_ok(kept)) {
+            why_ = trimmed(kept ? PQresultErrorMessage(kept.get()) : PQerrorMessage(conn_));
+            // A statement cut short (a lock held past the time-out), a
+            // deadlock or a server short of resources may pass.
+            const char* state = kept ? PQresultErrorField(kept.get(), PG_DIAG_SQLSTATE) : nullptr;
+            const std::string cls = state ? std::string(state, 2) : "";
+            passing_ = cls == "57" || cls == "40" || cls == "53" || cls == "55";
+        }
         return kept;
     }
 
@@ -279,10 +287,7 @@ private:
         return false;
     }
 
-    std::string failed(const std::string& what) const
-    {
-        return what + " the activity store " + name_ + ": " + why_;
-    }
+    std::string failed(const std::string& what) const { return what + " the activity store " + name_ + ": " + why_; }
 
     bool exec(const char* sql, std::string& error)
     {
@@ -291,18 +296,27 @@ private:
         return false;
     }
 
+    // Ends a failed transaction; why it failed stays as it was.
+    void rollback()
+    {
+        const std::string why = why_;
+        const bool passing = passing_;
+        std::string ignored;
+        exec("ROLLBACK", ignored);
+        why_ = why;
+        passing_ = passing;
+    }
+
     bool set_up(std::string& error)
     {
         if (!exec("BEGIN", error)) return false;
         if (!result_ok(query(setup_lock_sql)) || !result_ok(query(create_sql))) {
             error = failed("cannot set up");
-            std::string ignored;
-            exec("ROLLBACK", ignored);
+            rollback();
             return false;
         }
         if (!check_shape(error) || !exec("CREATE INDEX IF NOT EXISTS activity_start ON activity (start_time)", error)) {
-            std::string ignored;
-            exec("ROLLBACK", ignored);
+            rollback();
             return false;
         }
         return exec("COMMIT", error);
@@ -385,7 +399,8 @@ private:
     std::string conninfo_, name_;
     bool reading_;
     PGconn* conn_ = nullptr;
-    std::string why_; // why the last call failed
+    std::string why_;      // why the last call failed
+    bool passing_ = false; // and that it may pass
     std::atomic<bool> abandoned_{false};
     int wake_[2] = {-1, -1}; // written by abandon, to end a wait at once
 };

@@ -80,7 +80,7 @@ private:
     std::condition_variable wake_, finished_cv_;
     uint64_t sequence_ = 0;
     std::deque<activity_row> queue_;
-    bool outbox_rows_ = false;    // the outbox may hold rows to send
+    bool outbox_rows_ = false;                // the outbox may hold rows to send
     std::atomic<bool> outbox_trouble_{false}; // reported once per outage
     bool stopping_ = false, finished_ = false;
     std::chrono::steady_clock::time_point stop_deadline_{};

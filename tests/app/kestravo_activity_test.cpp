@@ -87,10 +87,10 @@ TEST_F(ActivityTool, CsvQuotesWhatNeedsIt)
 
 TEST_F(ActivityTool, WrongCommandLinesAndStores)
 {
-    for (const char* args : {"", "walk", "busiest 0", "busiest x", "frequency", "frequency 14x", "csv 3",
-                             "--since yesterday csv", "--until 2026-13-01 csv", "--frob csv",
-                             "--since 2026-12-16x csv", "--since 2026-02-31 csv", "--since '2026-12-16 13:05x' csv",
-                             "--until '2026-12-16 13:05:61' csv", "--since 2026-04-31 csv"}) {
+    for (const char* args :
+         {"", "walk", "busiest 0", "busiest x", "frequency", "frequency 14x", "csv 3", "--since yesterday csv",
+          "--until 2026-13-01 csv", "--frob csv", "--since 2026-12-16x csv", "--since 2026-02-31 csv",
+          "--since '2026-12-16 13:05x' csv", "--until '2026-12-16 13:05:61' csv", "--since 2026-04-31 csv"}) {
         std::string out = run(args);
         EXPECT_NE(out.find("Try kestravo-activity --help.\nexit 2"), std::string::npos) << args << ": " << out;
     }

@@ -264,8 +264,8 @@ TEST_F(Logger, KillRightAfterALineLosesNoRow)
 {
     start({"--protocol", "kenwood", "--signal", "146.52=7", "--signal", "446.00625=5"});
     const std::string store = dir.path("kill.sqlite");
-    const std::vector<std::string> args = {"--profile", profile(1, 99, 1), "--slot", "2", "--store", store,
-                                           "--station", "test-station"};
+    const std::vector<std::string> args = {"--profile", profile(1, 99, 1), "--slot",      "2", "--store",
+                                           store,       "--station",       "test-station"};
     for (int kill = 0; kill < 3; ++kill) {
         ChildProcess logger;
         start_logger(logger, args);

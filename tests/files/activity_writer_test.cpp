@@ -18,8 +18,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>

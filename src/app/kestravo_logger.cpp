@@ -21,6 +21,7 @@
 #include "os/thread.h"
 #include "program/startup.h"
 #include "radio/radio.h"
+#include "web/web_server.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,6 +48,7 @@ constexpr int EXIT_PORT = 1;        // the port cannot be opened
 constexpr int EXIT_USAGE = 2;       // the command line is wrong
 constexpr int EXIT_FILE = 3;        // the frequency file cannot be read or saved
 constexpr int EXIT_NOTHING = 4;     // no valid channels or banks
+constexpr int EXIT_WEB = 5;         // the web page cannot be served
 constexpr int STORE_WAIT_MS = 5000; // how long the end waits for the store
 
 const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode scan|search FREQUENCY-FILE\n"
@@ -81,12 +83,18 @@ const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode 
                                "  --dbase FILE        the service database (dBASE) whose descriptions the\n"
                                "                      channels get (default: the profile's DBNAME; none\n"
                                "                      when the profile names none)\n"
+                               "  --http [ADDRESS:]PORT  serve a live web page of the station (address\n"
+                               "                      default 127.0.0.1); read-only\n"
+                               "  --http-token-file FILE  the token a browser must show when ADDRESS is not\n"
+                               "                      loopback (default $XDG_CONFIG_HOME/kestravo/http-token,\n"
+                               "                      made with a random token, mode 0600, when missing)\n"
                                "\n"
                                "SIGHUP reopens the activity log (after log rotation). On a terminal a status\n"
                                "line shows the frequency, channel, service, signal and hits of the last minute.\n"
                                "\n"
                                "Exit status: 0 ended by a signal, 1 the port cannot be opened, 2 wrong command\n"
-                               "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks.\n";
+                               "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks,\n"
+                               "5 the web page cannot be served.\n";
 
 struct Options {
     RadioOptions radio;
@@ -98,6 +106,8 @@ struct Options {
     bool no_store = false;
     std::string station;
     std::string dbase;
+    std::optional<http_endpoint> http;
+    std::string token_file;
 };
 
 double parse_minutes(const std::string& text)
@@ -131,6 +141,13 @@ Options parse(int argc, char** argv)
             o.station = args.value();
         else if (arg == "--dbase")
             o.dbase = args.value();
+        else if (arg == "--http") {
+            http_endpoint e;
+            std::string error;
+            if (!parse_http_endpoint(args.value(), e, error)) throw UsageError{error};
+            o.http = e;
+        } else if (arg == "--http-token-file")
+            o.token_file = args.value();
         else if (arg.rfind("--", 0) == 0)
             throw UsageError{"unknown option " + arg};
         else if (o.file.empty())
@@ -144,6 +161,7 @@ Options parse(int argc, char** argv)
     if (o.dbase.size() >= size_t(FILE_NAME_LEN)) throw UsageError{"the service database name is too long"};
     check_radio_options(o.radio);
     if (o.no_store && !o.store.empty()) throw UsageError{"--store and --no-store exclude each other"};
+    if (!o.token_file.empty() && !o.http) throw UsageError{"--http-token-file goes with --http"};
     std::error_code ec;
     if (!o.radio.profile.empty() && !std::filesystem::exists(o.radio.profile, ec))
         throw UsageError{"there is no profile " + o.radio.profile};
@@ -348,6 +366,13 @@ bool on_terminal()
 
 // ---- running ----
 
+// The command line's store, else the profile's, else the default file ("").
+std::string store_name(const Options& o)
+{
+    std::string name = o.store.empty() ? std::string(activity_store_name) : o.store;
+    return name == "default" ? "" : name;
+}
+
 // The writer of the store to use, not yet started: the store is opened
 // (and its file made) only once the port has been had.
 std::unique_ptr<ActivityWriter> make_store_writer(const Options& o)
@@ -356,9 +381,25 @@ std::unique_ptr<ActivityWriter> make_store_writer(const Options& o)
     activity_writer_settings settings;
     settings.station = o.station;
     settings.outbox = outbox_path_for(logfiledlg.name);
-    // The command line's store, else the profile's, else the default file.
-    std::string store_name = o.store.empty() ? std::string(activity_store_name) : o.store;
-    return std::make_unique<ActivityWriter>(make_activity_store(store_name == "default" ? "" : store_name), settings);
+    return std::make_unique<ActivityWriter>(make_activity_store(store_name(o)), settings);
+}
+
+// The web page, when asked for; a token is needed off loopback.
+std::unique_ptr<WebServer> start_web(const Options& o, std::string& error)
+{
+    web_settings settings;
+    settings.endpoint = *o.http;
+    settings.store = !o.no_store;
+    settings.store_name = store_name(o);
+    const std::string token_file = o.token_file.empty() ? default_token_path() : o.token_file;
+    if (!is_loopback_address(settings.endpoint.address)) {
+        settings.token = load_or_make_token(token_file, error);
+        if (settings.token.empty()) return nullptr;
+    }
+    auto web = std::make_unique<WebServer>(settings);
+    if (!web->start(error)) return nullptr;
+    say("Web page at " + web->url() + (settings.token.empty() ? "" : " (its token is in " + token_file + ")"));
+    return web;
 }
 
 // Waits for SIGTERM, SIGINT or the end of the engine; SIGHUP and the timers
@@ -402,9 +443,19 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
         port.end(EXIT_NOTHING, o.mode == MODE_SCAN ? "No valid channels or banks!" : "No valid search banks!");
         return EXIT_NOTHING;
     }
+    std::unique_ptr<WebServer> web;
+    if (o.http) {
+        std::string error;
+        web = start_web(o, error);
+        if (!web) {
+            port.end(EXIT_WEB, error);
+            return EXIT_WEB;
+        }
+    }
     // Rows of breaks heard while the store opens wait for it.
     std::unique_ptr<ActivityWriter> writer = make_store_writer(o);
     set_activity_writer(writer.get());
+    set_hit_listener(web.get());
 
     init_radio(slot);
     int rc = port.end_code;
@@ -428,6 +479,8 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
     console.clear_status();
     release_radio_port();
     set_activity_writer(nullptr);
+    set_hit_listener(nullptr);
+    if (web) web->stop();
     if (storing) writer->stop(STORE_WAIT_MS);
     return rc;
 }

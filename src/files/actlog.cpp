@@ -6,6 +6,7 @@
 #include "core/window_port.h"
 #include "files/activity_writer.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -79,12 +80,14 @@ bool write_waiting_lines()
     log_unwritable = true;
     return false;
 }
+std::atomic<HitListener*> hit_listener{nullptr};
 
 // The record as a row of the activity store, once per record.
 void hand_to_store()
 {
     ActivityWriter* writer = activity_writer();
-    if (!writer) return;
+    HitListener* listener = hit_listener.load();
+    if (!writer && !listener) return;
     const int32_t channel = log_data.channel;
     const uint32_t freq = log_data.frequency;
     int32_t mode = log_data.mode;
@@ -101,10 +104,16 @@ void hand_to_store()
     row.duration = log_data.elapsed;
     row.signal = log_data.strength;
     row.service = logged_description(channel, freq);
-    writer->add(std::move(row));
+    if (listener) listener->hit(row);
+    if (writer) writer->add(std::move(row));
 }
 
 } // namespace
+
+void set_hit_listener(HitListener* listener)
+{
+    hit_listener = listener;
+}
 
 std::string log_line(long now)
 {

@@ -198,7 +198,7 @@ void init_radio(int slot)
     std::snprintf(baud, sizeof baud, "%u baud", unsigned(baud_rates[baud_ndx < BAUD_COUNT ? baud_ndx : BAUD_DEFAULT]));
     port.post_control(CTL_BAUD, ControlAction::SetText, 0, baud);
     if (!memory_select) port.send_command(CMD_MEMORY_SOURCE);
-    bool memory_commands = radio_protocol[s] != PROT_OPTOSCAN;
+    bool memory_commands = protocol_driver(radio_protocol[s]).memory_commands;
     for (int control : {CMD_MEMORY_SOURCE, CMD_LOAD_ALL, CMD_SET_ALL})
         port.post_control(control, ControlAction::Enable, memory_commands);
     port.send_command(CMD_MANUAL);

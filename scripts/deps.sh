@@ -38,6 +38,7 @@ x11-apps            test
 netpbm              test
 xdotool             test
 postgresql          test   a throwaway PostgreSQL server
+systemd             test   systemd-analyze, for the logger's units
 chromium            test   the logger's web page in a browser
 chromium-driver     test
 python3-selenium    test

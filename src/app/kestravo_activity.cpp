@@ -10,6 +10,7 @@
 #include "files/activity_store.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -70,11 +71,15 @@ int64_t parse_time(const std::string& text, int64_t now)
     }
     std::tm tm{};
     int y, mo, d, h = 0, mi = 0, s = 0;
-    char tail = 0;
-    int got = std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
-    bool valid = (got == 3 || got == 5 || got == 6) && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h >= 0 && h <= 23 &&
-                 mi >= 0 && mi <= 59 && s >= 0 && s <= 60 && text.size() <= 19;
-    if (!valid) throw UsageError{"\"" + text + "\" is not a time (YYYY-MM-DD [HH:MM[:SS]], or 30m, 12h, 7d)"};
+    int used = -1;
+    // Only a whole date, or a date with its time, and nothing after it.
+    bool valid = text.size() <= 19 && !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) &&
+                 (std::sscanf(text.c_str(), "%4d-%2d-%2d%n %2d:%2d%n:%2d%n", &y, &mo, &d, &used, &h, &mi, &used, &s,
+                              &used) >= 3) &&
+                 used == int(text.size()) && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h >= 0 && h <= 23 && mi >= 0 &&
+                 mi <= 59 && s >= 0 && s <= 59;
+    const UsageError wrong{"\"" + text + "\" is not a time (YYYY-MM-DD [HH:MM[:SS]], or 30m, 12h, 7d)"};
+    if (!valid) throw wrong;
     tm.tm_year = y - 1900;
     tm.tm_mon = mo - 1;
     tm.tm_mday = d;
@@ -82,7 +87,10 @@ int64_t parse_time(const std::string& text, int64_t now)
     tm.tm_min = mi;
     tm.tm_sec = s;
     tm.tm_isdst = -1;
-    return int64_t(std::mktime(&tm));
+    const std::time_t t = std::mktime(&tm);
+    // mktime moves a day that does not exist (31 February) into the next month.
+    if (tm.tm_year != y - 1900 || tm.tm_mon != mo - 1 || tm.tm_mday != d) throw wrong;
+    return int64_t(t);
 }
 
 Options parse(int argc, char** argv)

@@ -13,9 +13,11 @@
 #include "core/state.h"
 #include "core/window_port.h"
 #include "engine/scan.h"
+#include "files/activity_outbox.h"
 #include "files/activity_writer.h"
 #include "files/actlog.h"
 #include "files/audio_recorder.h"
+#include "files/dbase.h"
 #include "files/freqfile.h"
 #include "os/profile_store.h"
 #include "os/thread.h"
@@ -84,6 +86,9 @@ const std::string usage_text =
     "                      $XDG_STATE_HOME/kestravo/activity.sqlite)\n"
     "  --no-store          log to the text log only\n"
     "  --station NAME      the station name of the store's rows (default: host name)\n"
+    "  --dbase FILE        the service database (dBASE) whose descriptions the\n"
+    "                      channels get (default: the profile's DBNAME; none\n"
+    "                      when the profile names none)\n"
     "  --record            keep the sound of every signal in a file of its own, as\n"
     "                      the profile's recording settings say\n"
     "  --audio-source NAME the sound server's source to record (default: the\n"
@@ -114,6 +119,7 @@ struct Options {
     std::string station;
     bool record = false;
     std::string audio_source;
+    std::string dbase;
     std::optional<http_endpoint> http;
     std::string token_file;
 };
@@ -151,6 +157,8 @@ Options parse(int argc, char** argv)
             o.record = true;
         else if (arg == "--audio-source")
             o.audio_source = args.value();
+        else if (arg == "--dbase")
+            o.dbase = args.value();
         else if (arg == "--http") {
             http_endpoint e;
             std::string error;
@@ -168,6 +176,7 @@ Options parse(int argc, char** argv)
     if (o.mode < 0) throw UsageError{"--mode scan or --mode search is needed"};
     if (o.file.empty()) throw UsageError{"no frequency file given"};
     if (o.log.size() >= size_t(FILE_NAME_LEN)) throw UsageError{"the log file name is too long"};
+    if (o.dbase.size() >= size_t(FILE_NAME_LEN)) throw UsageError{"the service database name is too long"};
     check_radio_options(o.radio);
     if (o.no_store && !o.store.empty()) throw UsageError{"--store and --no-store exclude each other"};
     if (!o.audio_source.empty() && !o.record) throw UsageError{"--audio-source goes with --record"};
@@ -237,9 +246,11 @@ public:
             signal_dply_complete.post();
             break;
         case UM_SHOW_MESSAGE:
-        case UM_SHOW_ERROR:
             console_.line(text);
             break;
+        case UM_SHOW_ERROR:
+            break; // the same text follows as a message line, with its time
+
         case UM_NO_VALID_CHANNELS:
             end(EXIT_NOTHING, "No valid channels or banks!");
             break;
@@ -362,18 +373,15 @@ std::string store_name(const Options& o)
     return name == "default" ? "" : name;
 }
 
-std::unique_ptr<ActivityWriter> start_store(const Options& o)
+// The writer of the store to use, not yet started: the store is opened
+// (and its file made) only once the port has been had.
+std::unique_ptr<ActivityWriter> make_store_writer(const Options& o)
 {
     if (o.no_store) return nullptr;
     activity_writer_settings settings;
     settings.station = o.station;
-    auto writer = std::make_unique<ActivityWriter>(make_activity_store(store_name(o)), settings);
-    std::string error;
-    if (!writer->start(error)) {
-        say("Activity store not used: " + error);
-        return nullptr;
-    }
-    return writer;
+    settings.outbox = outbox_path_for(logfiledlg.name);
+    return std::make_unique<ActivityWriter>(make_activity_store(store_name(o)), settings);
 }
 
 // The web page, when asked for; a token is needed off loopback.
@@ -410,6 +418,7 @@ int watch(const Options& o, const sigset_t& signals, ConsolePort& port, Console&
         if (sig == SIGTERM || sig == SIGINT) return 0;
         if (sig == SIGHUP) say(std::string("Activity log reopened: ") + logfiledlg.name);
         if (port.end_code >= 0) return port.end_code;
+        retry_log_lines();
         if (saving && Clock::now() >= next_save) {
             save_tables(o.file);
             next_save = Clock::now() + save_period;
@@ -420,7 +429,12 @@ int watch(const Options& o, const sigset_t& signals, ConsolePort& port, Console&
 
 int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& signals)
 {
-    init_pgm_state(o.radio.profile);
+    // A service database only where the profile or the command line names one.
+    init_pgm_state(o.radio.profile, "");
+    if (!o.dbase.empty()) {
+        std::snprintf(dbfiledlg.name, FILE_NAME_LEN, "%s", o.dbase.c_str());
+        new_dbase_file(); // in place of the profile's, if it named one
+    }
     Session session(o.radio);
     std::string fault;
     const int slot = session.choose_slot(fault);
@@ -442,7 +456,8 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
             return EXIT_WEB;
         }
     }
-    std::unique_ptr<ActivityWriter> writer = start_store(o);
+    // Rows of breaks heard while the store opens wait for it.
+    std::unique_ptr<ActivityWriter> writer = make_store_writer(o);
     set_activity_writer(writer.get());
     set_hit_listener(web.get());
     std::unique_ptr<AudioRecording> recording;
@@ -453,11 +468,17 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
     }
 
     int rc = session.radio_up(slot) ? int(port.end_code) : EXIT_PORT;
+    std::string error;
+    const bool storing = rc < 0 && writer && writer->start(error);
+    if (rc < 0 && writer && !storing) {
+        say("Activity store not used: " + error);
+        set_activity_writer(nullptr);
+    }
     if (rc < 0) {
         port.run_posted(); // the file's commands, as the window runs them after a read
         start_mode_thread(o.mode);
         say(std::string(o.mode == MODE_SCAN ? "Scanning " : "Searching ") + o.file + ", logging to " + logfiledlg.name +
-            (writer ? ", storing in " + writer->store_name() : "") +
+            (storing ? ", storing in " + writer->store_name() : "") +
             (recording ? ", recording to " + recording_folder(profile_recording_settings({})) : ""));
         rc = watch(o, signals, port, console);
         stop_mode_thread();
@@ -465,12 +486,15 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
         if (!save_tables(o.file) && rc == 0) rc = EXIT_FILE;
     }
     recording.reset();
+    if (size_t lost = retry_log_lines())
+        say(std::to_string(lost) + " lines could not be written to the activity log " + logfiledlg.name);
     console.clear_status();
     session.radio_down();
+    session.close_port();
     set_activity_writer(nullptr);
     set_hit_listener(nullptr);
     if (web) web->stop();
-    if (writer) writer->stop(STORE_WAIT_MS);
+    if (storing) writer->stop(STORE_WAIT_MS);
     return rc;
 }
 

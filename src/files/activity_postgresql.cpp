@@ -3,8 +3,15 @@
 // loggers at several stations write into one table at once.
 #include "files/activity_store.h"
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <libpq-fe.h>
+#include <memory>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,22 +69,18 @@ bool describe(const std::string& conninfo, std::string& name, std::string& error
     return true;
 }
 
-class Result {
-public:
-    explicit Result(PGresult* r) : r_(r) {}
-    ~Result() { PQclear(r_); }
-    Result(const Result&) = delete;
-    Result& operator=(const Result&) = delete;
-    PGresult* get() const { return r_; }
-    bool ok() const
-    {
-        ExecStatusType s = PQresultStatus(r_);
-        return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
-    }
-
-private:
-    PGresult* r_;
+struct ResultFree {
+    void operator()(PGresult* r) const { PQclear(r); }
 };
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+bool result_ok(const Result& r)
+{
+    ExecStatusType s = PQresultStatus(r.get());
+    return r && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK);
+}
+
+using Clock = std::chrono::steady_clock;
 
 class PostgresqlStore final : public ActivityStore {
 public:
@@ -85,26 +88,25 @@ public:
     {
         std::string ignored;
         if (!describe(conninfo_, name_, ignored)) name_ = "postgresql://";
+        if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
     }
-    ~PostgresqlStore() override { close(); }
+    ~PostgresqlStore() override
+    {
+        close();
+        for (int fd : wake_)
+            if (fd >= 0) ::close(fd);
+    }
 
     bool open(std::string& error, StoreFailure& failure) override
     {
         close();
         failure = StoreFailure::Fatal;
-        std::string ignored;
         if (!describe(conninfo_, name_, error)) return false;
-        // A store named without a time-out would hang on a host that is
-        // gone; the connection string's own value wins.
-        const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-        const char* values[] = {"10", "kestravo", conninfo_.c_str(), nullptr};
-        conn_ = PQconnectdbParams(keys, values, 1);
-        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-            std::string why = trimmed(conn_ ? PQerrorMessage(conn_) : "out of memory");
-            failure = refused_for_good(why) ? StoreFailure::Fatal : StoreFailure::Retry;
+        if (!connect()) {
+            failure = refused_for_good(why_) ? StoreFailure::Fatal : StoreFailure::Retry;
             error = (failure == StoreFailure::Fatal ? "cannot use the activity store "
                                                     : "cannot reach the activity store ") +
-                    name_ + ": " + why;
+                    name_ + ": " + why_;
             close();
             return false;
         }
@@ -112,7 +114,8 @@ public:
             conn_, [](void*, const char*) {}, nullptr);
         bool ok = reading_ ? check_shape(error) : set_up(error);
         if (!ok) {
-            failure = PQstatus(conn_) == CONNECTION_OK ? StoreFailure::Fatal : StoreFailure::Retry;
+            failure =
+                conn_ && PQstatus(conn_) == CONNECTION_OK && !passing_ ? StoreFailure::Fatal : StoreFailure::Retry;
             close();
         }
         return ok;
@@ -128,8 +131,7 @@ public:
         for (size_t at = 0; at < rows.size(); at += ROWS_PER_STATEMENT) {
             size_t n = std::min(ROWS_PER_STATEMENT, rows.size() - at);
             if (!insert(rows, at, n, error)) {
-                std::string ignored;
-                exec("ROLLBACK", ignored);
+                rollback();
                 return false;
             }
         }
@@ -154,8 +156,8 @@ public:
         sql += " ORDER BY start_time, row_key";
         std::vector<const char*> values;
         for (const auto& p : params) values.push_back(p.c_str());
-        Result r(PQexecParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
-        if (!r.ok()) {
+        Result r = query(sql, values);
+        if (!result_ok(r)) {
             error = failed("cannot read");
             return false;
         }
@@ -171,7 +173,115 @@ public:
 
     std::string name() const override { return name_; }
 
+    void abandon() override
+    {
+        abandoned_ = true;
+        if (wake_[1] >= 0 && ::write(wake_[1], "x", 1) < 0) {
+            // full already: a wait ends all the same
+        }
+    }
+
 private:
+    // Waits until the socket is ready for `events`; false with why_ at the
+    // deadline or once the store is given up.
+    bool wait_for(short events, Clock::time_point deadline)
+    {
+        for (;;) {
+            if (abandoned_) {
+                why_ = "given up at the end";
+                return false;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                why_ = "no answer in time";
+                return false;
+            }
+            pollfd fds[2] = {{PQsocket(conn_), events, 0}, {wake_[0], POLLIN, 0}};
+            int n = poll(fds, wake_[0] >= 0 ? 2 : 1, int(std::min<long long>(left, 1000)));
+            if (n < 0 && errno != EINTR) {
+                why_ = "cannot wait for the server";
+                return false;
+            }
+            if (n > 0 && fds[0].revents) return true;
+        }
+    }
+
+    // Connects without blocking, within the connect limit. A connection
+    // string's own values win over these.
+    bool connect()
+    {
+        const char* keys[] = {
+            "connect_timeout",  "application_name", "keepalives", "keepalives_idle", "keepalives_interval",
+            "keepalives_count", "tcp_user_timeout", "options",    "dbname",          nullptr};
+        // The server ends a statement that waits on a lock before this
+        // side gives up on it.
+        const std::string options = "-c statement_timeout=" + std::to_string(STORE_CALL_LIMIT_MS * 2 / 3);
+        const char* values[] = {"10",   "kestravo", "1", "30", "10", "3", "60000", options.c_str(), conninfo_.c_str(),
+                                nullptr};
+        const auto deadline = Clock::now() + std::chrono::milliseconds(STORE_CONNECT_LIMIT_MS);
+        conn_ = PQconnectStartParams(keys, values, 1);
+        if (!conn_) {
+            why_ = "out of memory";
+            return false;
+        }
+        PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+        while (state != PGRES_POLLING_OK) {
+            if (state == PGRES_POLLING_FAILED || PQstatus(conn_) == CONNECTION_BAD) {
+                why_ = trimmed(PQerrorMessage(conn_));
+                return false;
+            }
+            if (!wait_for(state == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) return false;
+            state = PQconnectPoll(conn_);
+        }
+        return PQsetnonblocking(conn_, 1) == 0;
+    }
+
+    // Runs `sql` within the call limit: its result, the first failed one
+    // of several statements, or null with why_ when the connection is lost
+    // (it is closed then).
+    Result query(const std::string& sql, const std::vector<const char*>& params = {})
+    {
+        why_.clear();
+        passing_ = false;
+        if (!conn_) {
+            why_ = "not connected";
+            return nullptr;
+        }
+        const auto deadline = Clock::now() + std::chrono::milliseconds(STORE_CALL_LIMIT_MS);
+        int sent = params.empty() ? PQsendQuery(conn_, sql.c_str())
+                                  : PQsendQueryParams(conn_, sql.c_str(), int(params.size()), nullptr, params.data(),
+                                                      nullptr, nullptr, 0);
+        if (!sent) return lost();
+        int flushed;
+        while ((flushed = PQflush(conn_)) == 1)
+            if (!wait_for(POLLIN | POLLOUT, deadline) || !PQconsumeInput(conn_)) return lost();
+        if (flushed < 0) return lost();
+        Result kept;
+        for (;;) {
+            while (PQisBusy(conn_))
+                if (!wait_for(POLLIN, deadline) || !PQconsumeInput(conn_)) return lost();
+            Result r(PQgetResult(conn_));
+            if (!r) break;
+            if (!kept || result_ok(kept)) kept = std::move(r);
+        }
+        if (!result_ok(kept)) {
+            why_ = trimmed(kept ? PQresultErrorMessage(kept.get()) : PQerrorMessage(conn_));
+            // A statement cut short (a lock held past the time-out), a
+            // deadlock or a server short of resources may pass.
+            const char* state = kept ? PQresultErrorField(kept.get(), PG_DIAG_SQLSTATE) : nullptr;
+            const std::string cls = state ? std::string(state, 2) : "";
+            passing_ = cls == "57" || cls == "40" || cls == "53" || cls == "55";
+        }
+        return kept;
+    }
+
+    Result lost()
+    {
+        if (why_.empty()) why_ = trimmed(PQerrorMessage(conn_));
+        close();
+        return nullptr;
+    }
+
     // The server answered, and said no: trying again will not help.
     static bool refused_for_good(const std::string& why)
     {
@@ -180,38 +290,40 @@ private:
         return false;
     }
 
-    std::string failed(const std::string& what) const
-    {
-        return what + " the activity store " + name_ + ": " + trimmed(PQerrorMessage(conn_));
-    }
+    std::string failed(const std::string& what) const { return what + " the activity store " + name_ + ": " + why_; }
 
     bool exec(const char* sql, std::string& error)
     {
-        Result r(PQexec(conn_, sql));
-        if (r.ok()) return true;
+        if (result_ok(query(sql))) return true;
         error = failed("cannot write");
         return false;
+    }
+
+    // Ends a failed transaction; why it failed stays as it was.
+    void rollback()
+    {
+        const std::string why = why_;
+        const bool passing = passing_;
+        std::string ignored;
+        exec("ROLLBACK", ignored);
+        why_ = why;
+        passing_ = passing;
     }
 
     bool set_up(std::string& error)
     {
         if (!exec("BEGIN", error)) return false;
-        Result lock(PQexec(conn_, setup_lock_sql));
-        Result made(PQexec(conn_, create_sql));
-        if (!lock.ok() || !made.ok()) {
+        if (!result_ok(query(setup_lock_sql)) || !result_ok(query(create_sql))) {
             error = failed("cannot set up");
-            std::string ignored;
-            exec("ROLLBACK", ignored);
+            rollback();
             return false;
         }
         if (stored_version() == ACTIVITY_SCHEMA_NO_AUDIO && !exec(activity_upgrade_sql, error)) {
-            std::string ignored;
-            exec("ROLLBACK", ignored);
+            rollback();
             return false;
         }
         if (!check_shape(error) || !exec("CREATE INDEX IF NOT EXISTS activity_start ON activity (start_time)", error)) {
-            std::string ignored;
-            exec("ROLLBACK", ignored);
+            rollback();
             return false;
         }
         return exec("COMMIT", error);
@@ -222,15 +334,15 @@ private:
         bool answered = false;
         long version = stored_version(&answered);
         if (!answered) {
-            error = name_ + " holds no activity store: " + trimmed(PQerrorMessage(conn_));
+            error = name_ + " holds no activity store: " + why_;
             return false;
         }
         error = activity_version_problem(name_, version, reading_);
         if (!error.empty()) return false;
         version_ = int(version);
-        Result c(PQexec(conn_, "SELECT column_name FROM information_schema.columns"
-                               " WHERE table_schema = current_schema() AND table_name = 'activity'"));
-        if (!c.ok()) {
+        Result c = query("SELECT column_name FROM information_schema.columns"
+                         " WHERE table_schema = current_schema() AND table_name = 'activity'");
+        if (!result_ok(c)) {
             error = failed("cannot read the shape of");
             return false;
         }
@@ -247,9 +359,9 @@ private:
     // The schema version the database says it has; -1 for none.
     long stored_version(bool* answered = nullptr)
     {
-        Result v(PQexec(conn_, "SELECT max(version) FROM kestravo_schema"));
-        if (answered) *answered = v.ok();
-        if (!v.ok() || PQgetisnull(v.get(), 0, 0)) return -1;
+        Result v = query("SELECT max(version) FROM kestravo_schema");
+        if (answered) *answered = result_ok(v);
+        if (!result_ok(v) || PQgetisnull(v.get(), 0, 0)) return -1;
         return std::atol(PQgetvalue(v.get(), 0, 0));
     }
 
@@ -274,8 +386,7 @@ private:
         std::vector<const char*> values;
         values.reserve(text.size());
         for (const auto& t : text) values.push_back(t.c_str());
-        Result r(PQexecParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
-        if (r.ok()) return true;
+        if (result_ok(query(sql, values))) return true;
         error = failed("cannot store rows in");
         return false;
     }
@@ -304,6 +415,10 @@ private:
     bool reading_;
     int version_ = ACTIVITY_SCHEMA_VERSION;
     PGconn* conn_ = nullptr;
+    std::string why_;      // why the last call failed
+    bool passing_ = false; // and that it may pass
+    std::atomic<bool> abandoned_{false};
+    int wake_[2] = {-1, -1}; // written by abandon, to end a wait at once
 };
 
 } // namespace

@@ -3,26 +3,19 @@
 // wait for the writer).
 #include "files/activity_store.h"
 
+#include "files/sqlite_rows.h"
 #include "os/state_dir.h"
 
+#include <atomic>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
-const char* const create_sql = "CREATE TABLE IF NOT EXISTS kestravo_schema (version INTEGER NOT NULL);"
-                               "CREATE TABLE IF NOT EXISTS activity ("
-                               " row_key TEXT PRIMARY KEY,"
-                               " station TEXT NOT NULL,"
-                               " slot INTEGER NOT NULL,"
-                               " channel INTEGER NOT NULL,"
-                               " frequency_hz INTEGER NOT NULL,"
-                               " modulation TEXT NOT NULL,"
-                               " mode TEXT NOT NULL,"
-                               " start_time INTEGER NOT NULL,"
-                               " duration INTEGER NOT NULL,"
-                               " signal INTEGER NOT NULL,"
-                               " service TEXT NOT NULL,"
-                               " audio_path TEXT NOT NULL DEFAULT '');";
+const std::string create_sql = std::string("CREATE TABLE IF NOT EXISTS kestravo_schema (version INTEGER NOT NULL);"
+                                           "CREATE TABLE IF NOT EXISTS activity (") +
+                               sqlite_activity_columns + ");";
 const char* const index_sql = "CREATE INDEX IF NOT EXISTS activity_start ON activity (start_time);";
 const char* const insert_sql =
     "INSERT INTO activity (row_key, station, slot, channel, frequency_hz, modulation, mode, start_time, duration,"
@@ -61,14 +54,25 @@ public:
             error = "cannot make the folder " + state_dir() + " for the activity store";
             return false;
         }
+        // A pipe or a device would hold the open for ever: regular files only.
+        struct stat st;
+        if (stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            error = "cannot open the activity store " + path_ + ": it is no regular file";
+            return false;
+        }
         int flags = reading_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-        int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(path_.c_str(), &db, flags, nullptr);
+        {
+            std::lock_guard lock(db_mutex_);
+            db_ = db;
+        }
         if (rc != SQLITE_OK) {
             error = "cannot open the activity store " + path_ + ": " + (db_ ? sqlite3_errmsg(db_) : "no memory");
             close();
             return false;
         }
-        sqlite3_busy_timeout(db_, 5000);
+        set_sqlite_busy_wait(db_, &abandoned_);
         if (!(reading_ ? check_shape(error, failure) : prepare(error, failure))) {
             close();
             return false;
@@ -78,13 +82,13 @@ public:
 
     bool write(const std::vector<activity_row>& rows, std::string& error) override
     {
-        if (!db_ || !insert_) {
+        if (!db_ || !insert_ || abandoned_) {
             error = "the activity store " + path_ + " is not open";
             return false;
         }
         if (!exec("BEGIN", error)) return false;
         for (const activity_row& r : rows) {
-            bind_row(r);
+            bind_activity_row(insert_, r);
             int rc = sqlite3_step(insert_);
             sqlite3_reset(insert_);
             if (rc != SQLITE_DONE) {
@@ -121,7 +125,7 @@ public:
         if (!f.station.empty()) sqlite3_bind_text(st, 3, f.station.c_str(), -1, SQLITE_TRANSIENT);
         if (f.frequency) sqlite3_bind_int64(st, 4, int64_t(*f.frequency) * 10);
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(row_of(st));
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back(activity_row_of(st));
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE) {
             error = message("cannot read");
@@ -134,11 +138,20 @@ public:
     {
         if (insert_) sqlite3_finalize(insert_);
         insert_ = nullptr;
+        std::lock_guard lock(db_mutex_);
         if (db_) sqlite3_close(db_);
         db_ = nullptr;
     }
 
     std::string name() const override { return path_; }
+    bool on_this_machine() const override { return true; }
+
+    void abandon() override
+    {
+        abandoned_ = true;
+        std::lock_guard lock(db_mutex_);
+        if (db_) sqlite3_interrupt(db_);
+    }
 
 private:
     std::string message(const std::string& what) const
@@ -159,7 +172,7 @@ private:
     {
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_exec(db_, create_sql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db_, create_sql.c_str(), nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(db_,
                               "INSERT INTO kestravo_schema (version) SELECT 2"
@@ -229,50 +242,12 @@ private:
         return version;
     }
 
-    void bind_row(const activity_row& r)
-    {
-        sqlite3_bind_text(insert_, 1, r.key.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert_, 2, r.station.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_int(insert_, 3, r.slot);
-        sqlite3_bind_int(insert_, 4, r.channel);
-        sqlite3_bind_int64(insert_, 5, int64_t(r.frequency) * 10);
-        sqlite3_bind_text(insert_, 6, r.modulation.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert_, 7, r.mode.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_int64(insert_, 8, r.start);
-        sqlite3_bind_int64(insert_, 9, r.duration);
-        sqlite3_bind_int(insert_, 10, r.signal);
-        sqlite3_bind_text(insert_, 11, r.service.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert_, 12, r.audio.c_str(), -1, SQLITE_STATIC);
-    }
-
-    static std::string text_of(sqlite3_stmt* st, int col)
-    {
-        const unsigned char* t = sqlite3_column_text(st, col);
-        return t ? reinterpret_cast<const char*>(t) : "";
-    }
-
-    static activity_row row_of(sqlite3_stmt* st)
-    {
-        activity_row r;
-        r.key = text_of(st, 0);
-        r.station = text_of(st, 1);
-        r.slot = sqlite3_column_int(st, 2);
-        r.channel = sqlite3_column_int(st, 3);
-        r.frequency = uint32_t(sqlite3_column_int64(st, 4) / 10);
-        r.modulation = text_of(st, 5);
-        r.mode = text_of(st, 6);
-        r.start = sqlite3_column_int64(st, 7);
-        r.duration = uint32_t(sqlite3_column_int64(st, 8));
-        r.signal = sqlite3_column_int(st, 9);
-        r.service = text_of(st, 10);
-        r.audio = text_of(st, 11);
-        return r;
-    }
-
     std::string path_;
     bool make_folder_, reading_;
     int version_ = ACTIVITY_SCHEMA_VERSION;
     sqlite3* db_ = nullptr;
+    std::mutex db_mutex_; // db_ as abandon sees it from another thread
+    std::atomic<bool> abandoned_{false};
     sqlite3_stmt* insert_ = nullptr;
 };
 

@@ -54,6 +54,12 @@ public:
     virtual void close() = 0;
     // The store as messages name it (a connection string without password).
     virtual std::string name() const = 0;
+    // True for a file on this machine: a row written there is as safe as in
+    // a local outbox.
+    virtual bool on_this_machine() const { return false; }
+    // Gives up: a call in progress in another thread, and every call after
+    // this, fails at once. Any thread; for an end that cannot wait longer.
+    virtual void abandon() {}
 };
 
 // Version 2 added audio_path; a writer brings a version 1 store up to it
@@ -73,6 +79,11 @@ std::unique_ptr<ActivityStore> make_activity_store(const std::string& store_name
 
 std::unique_ptr<ActivityStore> make_sqlite_store(const std::string& path, bool make_folder, bool reading);
 std::unique_ptr<ActivityStore> make_postgresql_store(const std::string& conninfo, bool reading);
+
+// How long one call to a store may take before it counts as failed: a hung
+// server or a held lock must not stop the writer for ever.
+constexpr int STORE_CALL_LIMIT_MS = 30000;
+constexpr int STORE_CONNECT_LIMIT_MS = 10000;
 
 // The column names of the activity table, in the order both stores use.
 extern const char* const activity_columns[12];

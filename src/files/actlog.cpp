@@ -7,8 +7,11 @@
 #include "files/activity_writer.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <deque>
 #include <iterator>
 #include <mutex>
 
@@ -38,18 +41,45 @@ std::string trimmed_mode(int32_t mode)
     return text;
 }
 
-// Start, frequency and channel of the open record last handed to the store:
-// a record whose line could not be written stays open and may come again.
-// Once its line is written the mark is cleared, since the next record may
-// start in the same second on the same channel.
-struct stored_mark {
-    long start = -1;
-    uint32_t frequency = 0;
-    int32_t channel = -1;
-};
-// Signal checks of a mode thread and of a radio start may overlap.
-std::mutex stored_mutex;
-stored_mark last_stored; // under stored_mutex
+// Signal checks of a mode thread and of a radio start may overlap: one
+// logout at a time, so each record is written once and lines keep their
+// order.
+std::mutex logout_mutex;
+// Lines the log file could not take yet (its folder gone, its disk
+// unmounted), oldest first; under logout_mutex.
+std::deque<std::string> waiting_lines;
+bool log_unwritable = false; // under logout_mutex: reported once per outage
+
+// Appends the waiting lines, each flushed before the next; true when none
+// is left.
+bool write_waiting_lines()
+{
+    if (waiting_lines.empty()) return true;
+    const std::string name = logfiledlg.name;
+    std::FILE* log = std::fopen(name.c_str(), "a");
+    size_t written = 0;
+    int error = log ? 0 : errno;
+    while (log && !waiting_lines.empty()) {
+        if (std::fputs(waiting_lines.front().c_str(), log) < 0 || std::fflush(log) != 0) {
+            error = errno;
+            break;
+        }
+        waiting_lines.pop_front();
+        ++written;
+    }
+    if (log) std::fclose(log);
+    if (waiting_lines.empty()) {
+        if (log_unwritable)
+            display_message("Activity log writable again: " + std::to_string(written) + " lines written to " + name);
+        log_unwritable = false;
+        return true;
+    }
+    if (!log_unwritable)
+        display_message("Cannot write the activity log " + name + ": " + std::strerror(error) +
+                        "; its lines wait in memory");
+    log_unwritable = true;
+    return false;
+}
 std::atomic<HitListener*> hit_listener{nullptr};
 
 std::mutex listener_mutex;
@@ -82,28 +112,22 @@ void hand_to_store(std::string audio)
     ActivityWriter* writer = activity_writer();
     HitListener* listener = hit_listener.load();
     if (!writer && !listener) return;
-    stored_mark mark{long(log_data.start), uint32_t(log_data.frequency), int32_t(log_data.channel)};
-    {
-        std::lock_guard lock(stored_mutex);
-        if (mark.start == last_stored.start && mark.frequency == last_stored.frequency &&
-            mark.channel == last_stored.channel)
-            return;
-        last_stored = mark;
-    }
+    const int32_t channel = log_data.channel;
+    const uint32_t freq = log_data.frequency;
     int32_t mode = log_data.mode;
     if (mode < 0 || mode >= SCANMODE_COUNT) mode = UNKNOWN_SCANMODE;
     int mod = log_data.modulation;
     if (mod >= MODULATION_COUNT) mod = MODE_UNKNOWN;
     activity_row row;
     row.slot = int(radio_select) + 1;
-    row.channel = mark.channel;
-    row.frequency = mark.frequency;
+    row.channel = channel;
+    row.frequency = freq;
     row.modulation = modulation_text[mod];
     row.mode = trimmed_mode(mode);
-    row.start = mark.start;
+    row.start = log_data.start;
     row.duration = log_data.elapsed;
     row.signal = log_data.strength;
-    row.service = logged_description(mark.channel, mark.frequency);
+    row.service = logged_description(channel, freq);
     row.audio = std::move(audio);
     if (listener) listener->hit(row);
     if (writer) writer->add(std::move(row));
@@ -152,18 +176,23 @@ std::string log_line(long now)
 
 void logout()
 {
+    std::lock_guard lock(logout_mutex);
     // The sound is kept whether or not the line is written.
     std::string audio = break_ended();
     if (!logging || log_data.frequency == 0) return;
+    std::string line = log_line(long(std::time(nullptr)));
+    // The row is kept before the line is written: every line has its row.
+    hand_to_store(std::move(audio));
+    log_data.frequency = 0;
     // Opened and closed for every line, so the file may be read or moved
     // while the program runs.
-    std::string line = log_line(long(std::time(nullptr)));
-    hand_to_store(std::move(audio));
-    std::FILE* log = std::fopen(logfiledlg.name, "a");
-    if (!log) return;
-    std::fputs(line.c_str(), log);
-    std::fclose(log);
-    log_data.frequency = 0;
-    std::lock_guard lock(stored_mutex);
-    last_stored = {};
+    waiting_lines.push_back(std::move(line));
+    write_waiting_lines();
+}
+
+size_t retry_log_lines()
+{
+    std::lock_guard lock(logout_mutex);
+    write_waiting_lines();
+    return waiting_lines.size();
 }

@@ -4,6 +4,7 @@
 
 #include "os/shared.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -63,9 +64,12 @@ public:
 void set_hit_listener(HitListener* listener);
 
 // Writes the open record to the log file (when logging is on) and closes it.
-// A log file that cannot be opened is passed over silently; the record then
-// stays open.
+// A line the log file cannot take (its folder gone) waits in memory, with
+// the lines after it, until the file can be written; the message line says
+// so once per outage.
 void logout();
+// Writes the lines that wait, if any: how many still wait.
+size_t retry_log_lines();
 // The line logout writes for the open record when the signal ends at
 // calendar time `now`; sets log_data.elapsed.
 std::string log_line(long now);

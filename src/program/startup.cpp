@@ -61,7 +61,9 @@ void start_activity_store()
 {
     std::string name = activity_store_name;
     if (name.empty()) return;
-    auto writer = std::make_unique<ActivityWriter>(make_activity_store(name == "default" ? "" : name));
+    activity_writer_settings settings;
+    settings.outbox = outbox_path_for(logfiledlg.name);
+    auto writer = std::make_unique<ActivityWriter>(make_activity_store(name == "default" ? "" : name), settings);
     std::string error;
     if (!writer->start(error)) {
         display_message("Activity store not used: " + error);
@@ -91,7 +93,7 @@ void init_pgm(const std::string& profile_path)
     program_session.radio_up(radio_select);
 }
 
-void init_pgm_state(const std::string& profile_path)
+void init_pgm_state(const std::string& profile_path, const char* default_dbase)
 {
     one_ms = measure_one_ms();
     char_delay = 0;
@@ -110,7 +112,7 @@ void init_pgm_state(const std::string& profile_path)
         if (FILE* debug = std::fopen(state_path("debug.dat").c_str(), "w")) std::fclose(debug);
 
     std::snprintf(filedlg.name, FILE_NAME_LEN, "%s", "kestravo.frq");
-    std::snprintf(dbfiledlg.name, FILE_NAME_LEN, "%s", "freqlist.dbf");
+    std::snprintf(dbfiledlg.name, FILE_NAME_LEN, "%s", default_dbase);
     // The activity log goes beside it unless the profile names another file.
     // A path too long for the name is not cut short into another file.
     const std::string log_path = state_path("kestravo.log");
@@ -152,7 +154,7 @@ void init_pgm_state(const std::string& profile_path)
             std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", log_path.c_str());
     }
     // After the profile, so the first database read is the one it names.
-    start_dbase_thread();
+    if (dbfiledlg.name[0] != '\0') start_dbase_thread();
 }
 
 void start_mode_thread(int16_t ndx)
@@ -213,6 +215,7 @@ void init_radio(int slot)
         port.post_control(control, ControlAction::Enable, memory_commands);
     port.send_command(CMD_MANUAL);
 }
+
 
 void read_start_file(const std::string& name)
 {

@@ -16,8 +16,9 @@ command_line parse_command_line(int argc, char** argv);
 // One-time initialisation before any window exists.
 void init_pgm(const std::string& profile_path);
 // init_pgm up to the radio selection: state, threads and the profile, no
-// port opened yet.
-void init_pgm_state(const std::string& profile_path);
+// port opened yet. The service database is the profile's, else
+// `default_dbase`; an empty name opens none.
+void init_pgm_state(const std::string& profile_path, const char* default_dbase = "freqlist.dbf");
 // Makes `slot` the radio in use (8 or more selects slot 0).
 void init_radio(int slot);
 // Reads the frequency file named at start; refreshes the views on success.

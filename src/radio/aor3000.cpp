@@ -187,7 +187,10 @@ bool aor3000_answer(const uint8_t* answer, int count)
     const int length = int(last - first);
     const uint8_t c = length > 0 ? *first : 0;
     const bool level_letter = c >= LEVEL_FIRST && c <= LEVEL_LAST;
-    if (c == NOT_UNDERSTOOD) return false;
+    if (c == NOT_UNDERSTOOD) { // refused: the command goes out again
+        resend_flag = 1;
+        return true;
+    }
     if (length == 1 && (c == SIGNAL_NONE || level_letter)) {
         read_level(c);
         return true;

@@ -223,6 +223,13 @@ int aor8000_packet()
         return 1;
     }
     if (!delimiter) return 0;
+    // "?" is the radio refusing the command: it goes out again, and a radio
+    // that refuses it every time has refused it.
+    if (n == 1 && hexpacket[0] == '?') {
+        radio_return_data.flags = 0;
+        resend_flag = 1;
+        return 1;
+    }
     if (resend_flag != 1) aor8000_field(hexpacket, n);
     return 1;
 }

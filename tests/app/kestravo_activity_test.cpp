@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -102,8 +103,10 @@ TEST_F(ActivityTool, HitsWithTheirRecordings)
 
 TEST_F(ActivityTool, WrongCommandLinesAndStores)
 {
-    for (const char* args : {"", "walk", "busiest 0", "busiest x", "frequency", "frequency 14x", "csv 3",
-                             "--since yesterday csv", "--until 2026-13-01 csv", "--frob csv"}) {
+    for (const char* args :
+         {"", "walk", "busiest 0", "busiest x", "frequency", "frequency 14x", "csv 3", "--since yesterday csv",
+          "--until 2026-13-01 csv", "--frob csv", "--since 2026-12-16x csv", "--since 2026-02-31 csv",
+          "--since '2026-12-16 13:05x' csv", "--until '2026-12-16 13:05:61' csv", "--since 2026-04-31 csv"}) {
         std::string out = run(args);
         EXPECT_NE(out.find("Try kestravo-activity --help.\nexit 2"), std::string::npos) << args << ": " << out;
     }
@@ -112,6 +115,11 @@ TEST_F(ActivityTool, WrongCommandLinesAndStores)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(out.find("cannot open the activity store " + dir.path("none.sqlite")), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(dir.path("none.sqlite"))); // reading makes nothing
+    // A pipe is refused at once rather than waited on for ever.
+    ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    out = run_command("timeout 10 " + tool + " --store " + dir.path("fifo") + " csv", status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(out.find("it is no regular file"), std::string::npos) << out;
 }
 
 } // namespace

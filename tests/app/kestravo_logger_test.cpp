@@ -4,13 +4,18 @@
 #include "core/state.h"
 #include "files/activity_store.h"
 #include "support/child_process.h"
+#include "support/dbf_bytes.h"
 #include "support/end_to_end.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +40,17 @@ std::map<int, int> saved_counts(const std::string& text)
         if (words >> ch >> freq >> mod >> count) counts[ch] = count;
     }
     return counts;
+}
+
+// True while a program holds the terminal in exclusive mode; what a user
+// sees as "Device or resource busy" (root passes the lock, so it is asked).
+bool terminal_locked(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    int locked = 0;
+    if (fd < 0 || ioctl(fd, TIOCGEXCL, &locked) != 0) locked = -1;
+    if (fd >= 0) close(fd);
+    return locked != 0;
 }
 
 class Logger : public EndToEnd {
@@ -193,11 +209,12 @@ TEST_F(Logger, CivScanLogsStoresRotatesRecoversAndSavesOnSigterm)
               std::string::npos)
         << output();
 
-    // A second logger on the same port is refused.
+    // A second logger on the same port is refused before it makes its store.
     ChildProcess second;
-    start_logger(second, {"--profile", civ, "--slot", "6", "--no-store"}, "second");
+    start_logger(second, {"--profile", civ, "--slot", "6", "--store", dir.path("second.sqlite")}, "second");
     EXPECT_EQ(second.wait(20000), 1);
     EXPECT_NE(output("second").find("Another program may be using it"), std::string::npos) << output("second");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("second.sqlite")));
 
     // Log rotation: the file is moved away, SIGHUP, a new file.
     ASSERT_EQ(std::rename(dir.path("kestravo.log").c_str(), dir.path("kestravo.log.1").c_str()), 0);
@@ -216,6 +233,7 @@ TEST_F(Logger, CivScanLogsStoresRotatesRecoversAndSavesOnSigterm)
 
     logger.signal(SIGTERM);
     EXPECT_EQ(logger.wait(20000), 0) << output();
+    EXPECT_FALSE(terminal_locked(sim.path())) << "the port was not closed";
     // Both files together hold every break; the store one row for each. A
     // reply that comes late after the cable is back may name another
     // channel, so only the lines before the pull are checked channel by
@@ -254,6 +272,107 @@ TEST_F(Logger, KenwoodScanSavesEveryFewSecondsAndStoresInAGivenFile)
     logger.signal(SIGINT);
     EXPECT_EQ(logger.wait(20000), 0) << output();
     check_logged_channels(store);
+}
+
+// Killed at once after a line, again and again, with the store an SQLite
+// file: each row went in before its line.
+TEST_F(Logger, KillRightAfterALineLosesNoRow)
+{
+    start({"--protocol", "kenwood", "--signal", "146.52=7", "--signal", "446.00625=5"});
+    const std::string store = dir.path("kill.sqlite");
+    const std::vector<std::string> args = {"--profile", profile(1, 99, 1), "--slot",      "2", "--store",
+                                           store,       "--station",       "test-station"};
+    for (int kill = 0; kill < 3; ++kill) {
+        ChildProcess logger;
+        start_logger(logger, args);
+        const int before = count_lines_with(log(), " Secs");
+        ASSERT_TRUE(wait_until([&] { return count_lines_with(log(), " Secs") > before; }, 20000, 1)) << output();
+        logger.signal(SIGKILL);
+        logger.wait(5000);
+    }
+    ChildProcess logger;
+    start_logger(logger, args);
+    ASSERT_TRUE(logged(count_lines_with(log(), " Secs") + 1)) << output();
+    logger.signal(SIGTERM);
+    EXPECT_EQ(logger.wait(20000), 0) << output();
+    const std::string text = log();
+    check_lines(text);
+    std::vector<activity_row> rows = stored_rows(store);
+    EXPECT_EQ(int(rows.size()), count_lines_with(text, " Secs")) << text;
+    std::set<std::string> keys;
+    for (const activity_row& r : rows) keys.insert(r.key);
+    EXPECT_EQ(keys.size(), rows.size());
+}
+
+// The log's folder goes away for a while (rotated away, a disk unmounted):
+// its lines wait, said once, and are written when it is back; the store
+// keeps every row meanwhile.
+TEST_F(Logger, LinesWaitWhileTheLogFolderIsMissing)
+{
+    start({"--protocol", "kenwood", "--signal", "146.52=7", "--signal", "446.00625=5"});
+    const std::string store = dir.path("folder.sqlite");
+    std::filesystem::create_directories(dir.path("logs"));
+    const std::string path = dir.path("logs/kestravo.log");
+    ChildProcess logger;
+    ASSERT_TRUE(logger.start(logger_tool,
+                             {"--profile", profile(1, 99, 1), "--slot", "2", "--store", store, "--log", path, "--mode",
+                              "scan", dir.path("f.frq")},
+                             env(), dir.path("out")));
+    auto lines_in = [](const std::string& file) { return count_lines_with(read_whole_file(file), " Secs"); };
+    ASSERT_TRUE(wait_until([&] { return lines_in(path) >= 2; })) << output();
+    std::filesystem::rename(dir.path("logs"), dir.path("logs.1"));
+    ASSERT_TRUE(wait_until([&] { return output().find("Cannot write the activity log " + path) != std::string::npos; }))
+        << output();
+    const size_t rows_then = stored_rows(store).size();
+    ASSERT_TRUE(wait_until([&] { return stored_rows(store).size() >= rows_then + 2; })) << output();
+    std::filesystem::create_directories(dir.path("logs"));
+    ASSERT_TRUE(wait_until([&] { return output().find("Activity log writable again") != std::string::npos; }))
+        << output();
+    logger.signal(SIGTERM);
+    EXPECT_EQ(logger.wait(20000), 0) << output();
+    EXPECT_EQ(count_lines_with(output(), "Cannot write the activity log"), 1) << output();
+    const std::string text = read_whole_file(dir.path("logs.1/kestravo.log")) + read_whole_file(path);
+    check_lines(text);
+    EXPECT_EQ(int(stored_rows(store).size()), count_lines_with(text, " Secs")) << text;
+}
+
+// A service database is looked up only where one is named, never the
+// starting folder's freqlist.dbf; one that cannot be opened is said once,
+// on a time-stamped line.
+TEST_F(Logger, ServiceDatabaseOnlyWhereOneIsNamed)
+{
+    start({"--protocol", "kenwood", "--signal", "146.52=7"});
+    const std::string kenwood = profile(1, 99, 1);
+    write_whole_file(dir.path("services.dbf"),
+                     dbf::file({{"FREQUENCY", 10}, {"DESCRIPT", 40}}, {{"146.52000", "Calling channel"}}));
+    struct Case {
+        std::string dbase;
+        std::string in_log, said;
+        int dbase_lines;
+    } cases[] = {
+        {"", "", "", 0},
+        {dir.path("services.dbf"), " Secs  Calling channel", "DBASE file buffer read complete..", 2},
+        {dir.path("missing.dbf"), "", "DBASE file " + dir.path("missing.dbf") + " failed to open!", 1},
+    };
+    for (const Case& c : cases) {
+        std::remove(dir.path("out").c_str());
+        std::remove(dir.path("kestravo.log").c_str());
+        std::vector<std::string> args = {"--profile", kenwood, "--slot", "2", "--no-store"};
+        if (!c.dbase.empty()) args.insert(args.end(), {"--dbase", c.dbase});
+        ChildProcess logger;
+        start_logger(logger, args);
+        ASSERT_TRUE(logged(2)) << output();
+        if (!c.in_log.empty()) EXPECT_TRUE(wait_until([&] { return log().find(c.in_log) != std::string::npos; }));
+        if (!c.said.empty())
+            EXPECT_TRUE(wait_until([&] { return output().find(c.said) != std::string::npos; })) << output();
+        logger.signal(SIGTERM);
+        EXPECT_EQ(logger.wait(20000), 0) << output();
+        const std::string out = output();
+        EXPECT_EQ(count_lines_with(out, "DBASE file"), c.dbase_lines) << out;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_NE(line.rfind("DBASE", 0), 0u) << "a line without its time: " << line;
+    }
 }
 
 TEST_F(Logger, KenwoodSearchRecordsTheHitInTheFirstFreeChannel)

@@ -6,10 +6,12 @@
 #include "support/radiosim.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -133,6 +135,7 @@ TEST(SqliteStore, StoresThatCannotBeUsedSaySo)
 {
     TempDir dir;
     write_whole_file(dir.path("plain"), "not a database, and longer than a header would be ........................");
+    ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
     {
         auto s = make_activity_store(dir.path("newer.sqlite"));
         std::string error;
@@ -158,6 +161,9 @@ TEST(SqliteStore, StoresThatCannotBeUsedSaySo)
         {dir.path("plain/a.sqlite"), false, "cannot open the activity store " + dir.path("plain/a.sqlite")},
         {dir.path("plain"), false, "file is not a database"},
         {dir.path("missing.sqlite"), true, "cannot open the activity store " + dir.path("missing.sqlite")},
+        // A pipe would hold the open for ever.
+        {dir.path("fifo"), true, "cannot open the activity store " + dir.path("fifo") + ": it is no regular file"},
+        {dir.path("fifo"), false, "it is no regular file"},
         {dir.path("newer.sqlite"), false, "has activity schema version 7, this program knows version 2"},
         {dir.path("shape.sqlite"), false,
          "the table activity in " + dir.path("shape.sqlite") +
@@ -311,6 +317,36 @@ TEST_F(PostgresqlStore, ServerStoppedFailsTheWriteAndTheNextOpenIsRetried)
     ASSERT_TRUE(s->open(error, failure)) << error;
     EXPECT_TRUE(s->write({make_row("k-1", "north", 1, 1)}, error)) << error;
     EXPECT_EQ(server->sql("SELECT count(*) FROM activity"), "1\n");
+}
+
+// A server that hangs (every process stopped) holds a write and an open
+// only until the store is given up.
+TEST_F(PostgresqlStore, HungServerHoldsACallOnlyUntilTheStoreIsGivenUp)
+{
+    server->sql("DROP TABLE IF EXISTS activity; DROP TABLE IF EXISTS kestravo_schema");
+    auto s = make_activity_store(server->conninfo());
+    auto late = make_activity_store(server->conninfo());
+    std::string error;
+    StoreFailure failure;
+    ASSERT_TRUE(s->open(error, failure)) << error;
+    ASSERT_TRUE(server->freeze());
+    std::thread give_up([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        s->abandon();
+        late->abandon();
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(s->write({make_row("k-1", "north", 1, 1)}, error));
+    EXPECT_NE(error.find("given up"), std::string::npos) << error;
+    std::string late_error;
+    EXPECT_FALSE(late->open(late_error, failure));
+    EXPECT_EQ(failure, StoreFailure::Retry) << late_error;
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    give_up.join();
+    server->thaw();
+    auto again = make_activity_store(server->conninfo());
+    ASSERT_TRUE(again->open(error, failure)) << error;
+    EXPECT_TRUE(again->write({make_row("k-1", "north", 1, 1)}, error)) << error;
 }
 
 } // namespace

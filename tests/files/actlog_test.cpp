@@ -2,7 +2,9 @@
 #include "files/actlog.h"
 
 #include "core/freqtext.h"
+#include "core/messages.h"
 #include "core/state.h"
+#include "support/recorder.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
@@ -142,10 +144,44 @@ TEST_F(ActLog, SignalHeardBeforeLoggingWasOnKeepsItsFullDuration)
     EXPECT_NE(read_whole_file(logfiledlg.name).find(" Secs  Calling channel\n"), std::string::npos);
 }
 
-TEST_F(ActLog, UnwritableLogFileIsPassedOver)
+// A folder that is gone (an unmounted disk, a folder rotated away): the
+// lines wait, said once, and are written in order when the folder is back.
+TEST_F(ActLog, LinesWaitWhileTheFolderIsMissingAndAreWrittenInOrder)
 {
-    std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", dir.path("no/such/dir/kestravo.log").c_str());
-    open_record(1, 14652000, std::time(nullptr));
+    Recorder port;
+    const std::string path = dir.path("logs/kestravo.log");
+    std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", path.c_str());
+    const long now = std::time(nullptr);
+    for (int ch = 1; ch <= 3; ++ch) {
+        open_record(ch, 14652000 + uint32_t(ch), now);
+        logout();
+        EXPECT_EQ(log_data.frequency, 0u); // the record is closed all the same
+    }
+    EXPECT_EQ(retry_log_lines(), 3u);
+    auto said = [&](const std::string& part) {
+        int n = 0;
+        for (const std::string& t : port.texts(UM_SHOW_MESSAGE)) n += t.find(part) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(said("Cannot write the activity log " + path + ": No such file or directory; its lines wait in memory"),
+              1);
+    std::filesystem::create_directories(dir.path("logs"));
+    open_record(4, 14652004, now);
     logout();
-    EXPECT_EQ(log_data.frequency, 14652000u);
+    EXPECT_EQ(retry_log_lines(), 0u);
+    EXPECT_EQ(said("Activity log writable again: 4 lines written to " + path), 1);
+    const std::string text = read_whole_file(path);
+    size_t at = 0;
+    for (const char* ch : {"ch=0001", "ch=0002", "ch=0003", "ch=0004"}) {
+        size_t found = text.find(ch, at);
+        ASSERT_NE(found, std::string::npos) << text;
+        at = found;
+    }
+    // A second outage is said again.
+    std::filesystem::rename(dir.path("logs"), dir.path("logs.1"));
+    open_record(5, 14652005, now);
+    logout();
+    EXPECT_EQ(said("Cannot write the activity log"), 2);
+    std::filesystem::create_directories(dir.path("logs"));
+    EXPECT_EQ(retry_log_lines(), 0u);
 }

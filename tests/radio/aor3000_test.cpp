@@ -121,12 +121,12 @@ TEST(Aor3000Reader, ForeignCharactersEndTheAnswerAndBadAnswersAreShown)
 
     EXPECT_EQ(feed(aor3000_packet, "Q12\r\n34>"), 1);
     EXPECT_EQ(radio_return_data.flags, 0);
-    EXPECT_EQ(feed(aor3000_packet, "?\r\n>"), 1); // not understood: no acknowledgement
+    EXPECT_EQ(feed(aor3000_packet, "?\r\n>"), 1); // refused: sent again, no acknowledgement
     EXPECT_EQ(radio_return_data.flags, 0);
+    EXPECT_EQ(resend_flag, 1);
     const std::vector<std::string> shown = rec.texts(UM_SHOW_MESSAGE);
-    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].substr(shown[0].find(':', 20) + 1), "rcvd bad packet: Q12  34");
-    EXPECT_EQ(shown[1].substr(shown[1].find(':', 20) + 1), "rcvd bad packet: ?");
 }
 
 TEST_F(Aor3000Radio, ReadingChannel123AfterChannel5ChangesTheBankFirst)

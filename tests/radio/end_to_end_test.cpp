@@ -150,6 +150,19 @@ TEST_P(ProtocolEndToEnd, TuneReadSignalAndMemory)
     for (const char* line : c.sim_lines) EXPECT_TRUE(sim.wait_for_line(line)) << line;
 }
 
+// A radio that answers every command with its error has refused it, in
+// every protocol: exit 4, not 3 ("does not answer").
+TEST_P(ProtocolEndToEnd, RadioThatRefusesEveryCommandExitsWithFour)
+{
+    const ProtocolCase& c = GetParam();
+    std::vector<std::string> options = c.sim_options;
+    options.insert(options.end(), {"--ng", "all"});
+    start(options);
+    const std::string out = radio(std::string("--protocol ") + c.name + " --port " + sim.path() + " get-freq");
+    EXPECT_NE(out.find("refused"), std::string::npos) << out;
+    EXPECT_NE(out.find("exit status " + std::to_string(4 << 8)), std::string::npos) << out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, ProtocolEndToEnd, ::testing::ValuesIn(protocol_cases),
                          [](const ::testing::TestParamInfo<ProtocolCase>& info) {
                              return std::string(info.param.name);

@@ -70,13 +70,13 @@ int ChildProcess::wait(int timeout_ms)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
-bool wait_until(const std::function<bool()>& done, int timeout_ms)
+bool wait_until(const std::function<bool()>& done, int timeout_ms, int poll_ms)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
     }
 }
 

@@ -30,7 +30,7 @@ private:
     pid_t pid_ = -1;
 };
 
-// Polls `done` every 20 ms until it is true or timeout_ms have passed.
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000);
+// Polls `done` every poll_ms until it is true or timeout_ms have passed.
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000, int poll_ms = 20);
 // How many lines of `text` contain `part`.
 int count_lines_with(const std::string& text, const std::string& part);

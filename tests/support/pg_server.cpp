@@ -2,8 +2,11 @@
 #include "support/pg_server.h"
 
 #include "support/radiosim.h"
+#include "support/temp_dir.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
@@ -40,6 +43,7 @@ std::string postgresql_bin_folder()
 
 PgServer::~PgServer()
 {
+    thaw();
     stop();
     if (!folder_.empty()) {
         std::error_code ec;
@@ -122,4 +126,38 @@ std::string PgServer::sql(const std::string& statement) const
     int status;
     std::string psql = bin_ + "/psql";
     return run_command(psql + " -X -A -t -q " + shell_quoted(conninfo()) + " -c " + shell_quoted(statement), status);
+}
+
+// The postmaster (first line of postmaster.pid) and its children.
+std::vector<int> PgServer::server_processes() const
+{
+    std::vector<int> pids;
+    const int postmaster = std::atoi(read_whole_file(folder_ + "/data/postmaster.pid").c_str());
+    if (postmaster <= 0) return pids;
+    pids.push_back(postmaster);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string stat = read_whole_file(entry.path().string() + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        // After the name: state, then the parent's id.
+        int parent = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == postmaster)
+            pids.push_back(std::atoi(entry.path().filename().c_str()));
+    }
+    return pids;
+}
+
+bool PgServer::freeze()
+{
+    frozen_ = server_processes();
+    for (int pid : frozen_) kill(pid, SIGSTOP);
+    return !frozen_.empty();
+}
+
+void PgServer::thaw()
+{
+    for (int pid : frozen_) kill(pid, SIGCONT);
+    frozen_.clear();
 }

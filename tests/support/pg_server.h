@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class PgServer {
 public:
@@ -19,6 +20,10 @@ public:
     bool start(std::string& why);
     bool stop();
     bool restart();
+    // Stops the server and all its processes with SIGSTOP, as a hung host
+    // looks; thaw lets them go on.
+    bool freeze();
+    void thaw();
     // postgresql://kestravo@/postgres?host=FOLDER&port=PORT
     std::string conninfo() const;
     // Runs SQL with psql; its output (unaligned, tuples only).
@@ -27,9 +32,12 @@ public:
 private:
     std::string run(const std::string& command, int& status) const;
 
+    std::vector<int> server_processes() const;
+
     std::string bin_, folder_;
     int port_ = 0;
     bool running_ = false;
+    std::vector<int> frozen_;
 };
 
 // The folder of initdb and pg_ctl, newest version first; empty when none.

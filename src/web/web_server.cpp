@@ -334,7 +334,7 @@ int WebServer::serve_api(mg_connection* conn, const std::string& path, const std
             filter.since = since;
             if (!read_store(filter, rows, error)) return send_error(conn, 503, "Service Unavailable", error);
         }
-        return send_json(conn, hits_text(rows));
+        return send_json(conn, hits_json(hits_text(rows)));
     }
     if (path == "/api/busiest") {
         long limit;
@@ -357,7 +357,7 @@ int WebServer::serve_api(mg_connection* conn, const std::string& path, const std
             return send_error(conn, 400, "Bad Request", "the frequency is MHz, up to 9999.99999");
         filter.frequency = frequency;
         if (!read_store(filter, rows, error)) return send_error(conn, 503, "Service Unavailable", error);
-        return send_json(conn, hits_text(rows));
+        return send_json(conn, hits_json(hits_text(rows)));
     }
     return send_error(conn, 404, "Not Found", "no such report");
 }

@@ -43,9 +43,11 @@ const char* const usage_text = "Usage: kestravo-radio [RADIO] ACTION\n"
                                "  --profile FILE     the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
                                "  --slot N           radio slot 1 to 8 (default: the slot used last)\n"
                                "or a radio named here:\n"
-                               "  --protocol NAME    icom, optoscan, kenwood, aor8000, aor2500, aor3000 or none\n"
-                               "                     (none simulates a radio)\n"
-                               "  --port DEVICE      its serial port, for example /dev/ttyUSB0 (optional with none)\n"
+                               "  --protocol NAME    icom, optoscan, kenwood, aor8000, aor2500, aor3000, hamlib\n"
+                               "                     or none (none simulates a radio)\n"
+                               "  --port DEVICE      its serial port, for example /dev/ttyUSB0 (optional with none);\n"
+                               "                     with hamlib model 2, HOST:PORT of a rigctl server\n"
+                               "  --model N          the Hamlib model of a hamlib radio (see --list-models)\n"
                                "  --baud N           300, 1200, 2400, 4800, 9600 or 19200\n"
                                "  --address HEX      CI-V address of an ICOM or OptoScan radio, for example 54\n"
                                "and for either:\n"
@@ -60,6 +62,9 @@ const char* const usage_text = "Usage: kestravo-radio [RADIO] ACTION\n"
                                "  store-mem N MHZ MODE    write memory channel N and print it\n"
                                "  signal                  check the signal once and print its level, 0 to 12\n"
                                "  listen SECONDS          print what the radio reports by itself\n"
+                               "\n"
+                               "kestravo-radio --list-models [TEXT] lists Hamlib's models (those whose number,\n"
+                               "maker or name holds TEXT).\n"
                                "\n"
                                "Modes: FM, FMn, FMw, AM, LSB, USB, SSB, CW, FSK. Channels and frequencies are\n"
                                "those of the radio. The variables KESTRAVO_COM1 to KESTRAVO_COM4 name the\n"
@@ -400,6 +405,10 @@ int run(const Options& o, ToolPort& port)
     serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
     if (port.open_failed) return EXIT_PORT; // the reason is on standard error
     start_radio();
+    if (port.open_failed) { // a radio its driver opens (Hamlib): the reason is on standard error
+        stop_radio();
+        return EXIT_PORT;
+    }
     int rc = run_action(action);
     stop_radio();
     radio_com[radio_select] = 0;
@@ -413,6 +422,10 @@ int main(int argc, char** argv)
 {
     if (help_asked(argc, argv)) {
         std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (argc >= 2 && argc <= 3 && std::string(argv[1]) == "--list-models") {
+        std::fputs(model_list(argc == 3 ? argv[2] : "").c_str(), stdout);
         return 0;
     }
     ToolPort port;

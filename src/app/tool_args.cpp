@@ -2,7 +2,10 @@
 #include "app/tool_args.h"
 
 #include "core/state.h"
+#include "radio/hamlib.h"
+#include "radio/hamlib_rig.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -12,8 +15,15 @@ namespace tool_args {
 namespace {
 
 // ORDER PROTOCOL
-const char* const protocol_names[] = {"icom", "kenwood", "aor3000", "aor8000", "aor2500", "optoscan", "none"};
+const char* const protocol_names[] = {"icom", "kenwood", "aor3000", "aor8000", "aor2500", "optoscan", "none", "hamlib"};
 static_assert(std::size(protocol_names) == PROTOCOL_COUNT);
+
+int parse_model(const std::string& text)
+{
+    if (!all_digits(text, 6) || hamlib_model_text(std::stoi(text)).empty())
+        throw UsageError{"Hamlib has no radio model \"" + text + "\" (kestravo-radio --list-models lists them)"};
+    return std::stoi(text);
+}
 
 } // namespace
 
@@ -62,6 +72,17 @@ uint16_t parse_pace(const std::string& text)
     throw UsageError{"the pace must be fast or design, not \"" + text + "\""};
 }
 
+std::string model_list(const std::string& text)
+{
+    std::string out;
+    char line[160];
+    for (const hamlib_model& m : hamlib_models(text)) {
+        std::snprintf(line, sizeof line, "%6d  %s %s\n", m.number, m.maker.c_str(), m.name.c_str());
+        out += line;
+    }
+    return out;
+}
+
 bool help_asked(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -92,6 +113,8 @@ bool read_radio_option(ArgReader& args, RadioOptions& radio)
         radio.address = parse_address(args.value());
     else if (option == "--pace")
         radio.pace = parse_pace(args.value());
+    else if (option == "--model")
+        radio.model = parse_model(args.value());
     else
         return false;
     return true;
@@ -101,7 +124,11 @@ void check_radio_options(const RadioOptions& radio)
 {
     if (!radio.protocol && (!radio.port.empty() || radio.baud_ndx || radio.address))
         throw UsageError{"--port, --baud and --address go with --protocol"};
-    if (radio.protocol && *radio.protocol != PROT_LOCAL && radio.port.empty())
+    const bool hamlib = radio.protocol && *radio.protocol == PROT_HAMLIB;
+    if (radio.model && !hamlib) throw UsageError{"--model goes with --protocol hamlib"};
+    if (hamlib && !radio.model) throw UsageError{"--protocol hamlib needs --model (kestravo-radio --list-models)"};
+    // Hamlib's dummy radios and a few others need no port.
+    if (radio.protocol && *radio.protocol != PROT_LOCAL && radio.port.empty() && !hamlib)
         throw UsageError{std::string("--protocol ") + protocol_name(*radio.protocol) + " needs --port"};
 }
 
@@ -110,6 +137,12 @@ void apply_radio_options(const RadioOptions& radio, int slot)
     if (radio.pace) radio_pace[slot] = *radio.pace;
     if (!radio.protocol) return;
     radio_protocol[slot] = uint16_t(*radio.protocol);
+    if (*radio.protocol == PROT_HAMLIB) {
+        hamlib_use_model(slot, *radio.model, radio.port);
+        if (radio.baud_ndx) radio_baud[slot] = uint16_t(*radio.baud_ndx);
+        radio_txadr[slot] = uint16_t(radio.address.value_or(0));
+        return;
+    }
     radio_com[slot] = radio.port.empty() ? 0 : 1;
     if (!radio.port.empty()) setenv("KESTRAVO_COM1", radio.port.c_str(), 1);
     if (radio.baud_ndx) radio_baud[slot] = uint16_t(*radio.baud_ndx);

@@ -23,6 +23,10 @@ int parse_slot(const std::string& text);
 // "fast" or "design": PACE_FAST or PACE_DESIGN.
 uint16_t parse_pace(const std::string& text);
 
+// Hamlib's models whose number, maker or name holds `text`, one a line:
+// number, maker and model.
+std::string model_list(const std::string& text);
+
 // True when the command line asks for the usage text (--help or -h).
 bool help_asked(int argc, char** argv);
 
@@ -52,15 +56,18 @@ struct RadioOptions {
     std::optional<int> baud_ndx;
     std::optional<int> address;
     std::optional<uint16_t> pace;
+    std::optional<int> model; // Hamlib's model number, with --protocol hamlib
 };
 
 // Takes the current word of `args` (and its value) when it is one of the
 // radio's options; false otherwise.
 bool read_radio_option(ArgReader& args, RadioOptions& radio);
 // A port, baud rate or address goes with a protocol, and a protocol with a
-// port unless it is the simulated radio.
+// port unless it is the simulated radio; a Hamlib model goes with the
+// Hamlib protocol, which needs one.
 void check_radio_options(const RadioOptions& radio);
-// Puts the command line's radio and pace into `slot`'s settings.
+// Puts the command line's radio and pace into `slot`'s settings. A Hamlib
+// radio takes its channel and frequency ranges from the model.
 void apply_radio_options(const RadioOptions& radio, int slot);
 
 } // namespace tool_args

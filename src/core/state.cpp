@@ -41,6 +41,8 @@ Shared<uint16_t> radio_signal[RADIO_SLOTS];
 Shared<uint16_t> radio_delay[RADIO_SLOTS];
 Shared<uint16_t> radio_pace[RADIO_SLOTS];
 Shared<uint16_t> radio_settle[RADIO_SLOTS];
+Shared<int32_t> radio_model[RADIO_SLOTS];
+char radio_device[RADIO_SLOTS][RADIO_DEVICE_LEN];
 
 Shared<uint16_t> radio_select;
 Shared<int32_t> memory_select;
@@ -122,7 +124,7 @@ const char pl_string[PL_COUNT][10] = {
 
 // ORDER PROTOCOL
 constexpr char prottext[PROTOCOL_COUNT][10] = {"ICOM    ", "KENWOOD ", "AOR3000 ", "AOR8000 ",
-                                               "AOR2500 ", "OPTOSCAN", "none    "};
+                                               "AOR2500 ", "OPTOSCAN", "none    ", "Hamlib  "};
 static_assert(prottext[PROTOCOL_COUNT - 1][0] != '\0');
 
 constexpr char comtext[COMTEXT_COUNT][8] = {"LOCAL", "Com 1", "Com 2", "Com 3", "Com 4", "Com 5"};
@@ -253,6 +255,8 @@ void init_radio_slots()
         radio_delay[s] = d.delay;
         radio_pace[s] = PACE_FAST;
         radio_settle[s] = 0; // every pause a radio needs is the user's to add
+        radio_model[s] = 0;
+        radio_device[s][0] = '\0';
     }
 }
 

@@ -9,6 +9,8 @@
 #include "radio/aor2500.h"
 #include "radio/aor3000.h"
 #include "radio/aor8000.h"
+#include "radio/hamlib.h"
+#include "radio/hamlib_rig.h"
 #include "radio/icom.h"
 #include "radio/kenwood.h"
 #include "radio/local.h"
@@ -23,7 +25,7 @@
 radio_return radio_return_data;
 Shared<uint8_t> msr;
 
-// ORDER PROTOCOL: ICOM, KENWOOD, AOR3000, AOR8000, AOR2500, OPTOSCAN, LOCAL.
+// ORDER PROTOCOL: ICOM, KENWOOD, AOR3000, AOR8000, AOR2500, OPTOSCAN, LOCAL, HAMLIB.
 start_routine start_radio_routines[] = {
     icom_start,    // ICOM
     kenwood_start, // KENWOOD
@@ -32,6 +34,7 @@ start_routine start_radio_routines[] = {
     aor2500_start, // AOR2500
     opto_start,    // OPTOSCAN
     local_start,   // LOCAL
+    hamlib_start,  // HAMLIB
 };
 stop_routine stop_radio_routines[] = {
     icom_stop,    // ICOM
@@ -41,6 +44,7 @@ stop_routine stop_radio_routines[] = {
     aor2500_stop, // AOR2500
     opto_stop,    // OPTOSCAN
     local_stop,   // LOCAL
+    hamlib_stop,  // HAMLIB
 };
 packet_routine read_radio_routines[] = {
     icom_packet,    // ICOM
@@ -50,6 +54,7 @@ packet_routine read_radio_routines[] = {
     aor2500_packet, // AOR2500
     icom_packet,    // OPTOSCAN
     local_packet,   // LOCAL
+    hamlib_packet,  // HAMLIB
 };
 signal_routine signal_routines[] = {
     icom_signal,    // ICOM
@@ -59,6 +64,7 @@ signal_routine signal_routines[] = {
     aor8000_signal, // AOR2500
     opto_signal,    // OPTOSCAN
     nullptr,        // LOCAL has none
+    hamlib_signal,  // HAMLIB
 };
 static_assert(std::size(start_radio_routines) == PROTOCOL_COUNT);
 static_assert(std::size(stop_radio_routines) == PROTOCOL_COUNT);
@@ -159,6 +165,25 @@ int selected_protocol()
     return p < PROTOCOL_COUNT ? p : PROT_LOCAL;
 }
 
+bool protocol_opens_own_link(int protocol)
+{
+    return protocol == PROT_HAMLIB;
+}
+
+std::string radio_memory_refusal(int slot)
+{
+    switch (radio_protocol[slot]) {
+    case PROT_OPTOSCAN:
+        return "The OptoScan has no memory channels";
+    case PROT_HAMLIB: {
+        hamlib_facts facts;
+        return hamlib_model_facts(radio_model[slot], facts) ? facts.memory_refusal : std::string();
+    }
+    default:
+        return {};
+    }
+}
+
 void return_to_vfo()
 {
     uint8_t flags = radio_return_data.flags;
@@ -190,6 +215,9 @@ void store_memory()
     case PROT_AOR2500:
         aor8000_store();
         break;
+    case PROT_HAMLIB:
+        hamlib_store();
+        break;
     default:
         local_store();
     }
@@ -217,6 +245,9 @@ void get_mem_info()
         break;
     case PROT_AOR2500:
         aor2500_get_mem();
+        break;
+    case PROT_HAMLIB:
+        hamlib_get_mem();
         break;
     default:
         local_get_mem();
@@ -246,6 +277,9 @@ void select_mem_chan()
     case PROT_AOR2500:
         aor2500_select_mem();
         break;
+    case PROT_HAMLIB:
+        hamlib_select_mem();
+        break;
     default:
         local_select_mem();
     }
@@ -273,6 +307,9 @@ void select_vfo()
     case PROT_AOR2500:
         aor2500_select_vfo();
         break;
+    case PROT_HAMLIB:
+        hamlib_select_vfo();
+        break;
     default:
         local_select_vfo();
     }
@@ -298,6 +335,9 @@ void get_vfo_freq()
         break;
     case PROT_AOR2500:
         aor2500_get_vfo_freq();
+        break;
+    case PROT_HAMLIB:
+        hamlib_get_vfo_freq();
         break;
     default:
         local_get_vfo_freq();
@@ -325,6 +365,9 @@ void set_vfo_freq()
     case PROT_AOR2500:
         aor2500_set_vfo_freq();
         break;
+    case PROT_HAMLIB:
+        hamlib_set_vfo_freq();
+        break;
     default:
         local_set_vfo_freq();
     }
@@ -343,7 +386,7 @@ void signal_check()
         signal_sim = 0;
         return;
     }
-    if (com_handle == 0)
+    if (com_handle == 0 && !protocol_opens_own_link(selected_protocol()))
         signal_strength = uint8_t(signal_sim);
     else
         read_signal_level();

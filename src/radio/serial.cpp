@@ -168,7 +168,7 @@ int open_com_sub(Link& link, std::string& why)
     close_port(link);
     int slot = radio_select;
     int port = radio_com[slot];
-    if (port == 0) return -1;
+    if (port == 0 || protocol_opens_own_link(selected_protocol())) return -1;
     std::string path = serial_device_path(port);
     SerialOpenError error;
     std::unique_ptr<SerialDevice> device = open_serial_device(path, slot_settings(slot), error);
@@ -500,6 +500,9 @@ void serial_port_thread(Link* link)
         serial_request* r = link->queue.read();
         if (r->kind == SREQ_OPEN) {
             serve_open(*link, *r);
+        } else if (r->kind == SREQ_CALL) {
+            (*r->call)();
+            r->done.post();
         } else {
             reopen_gone_port(*link);
             Exchange(*link, *r).run();
@@ -538,6 +541,21 @@ int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect, i
     r.length = length;
     r.expect = expect;
     r.post_delay = read_delay;
+    link->queue.write(&r);
+    r.done.wait();
+    return 0;
+}
+
+int serial_call(const std::function<void()>& work)
+{
+    Link* link = the_link.load(std::memory_order_acquire);
+    if (!link) {
+        window_port().post(Window::Main, UM_SERIAL_QUEUE_FAILED, SREQ_NO_QUEUE);
+        return SREQ_NO_QUEUE;
+    }
+    serial_request r;
+    r.kind = SREQ_CALL;
+    r.call = &work;
     link->queue.write(&r);
     r.done.wait();
     return 0;

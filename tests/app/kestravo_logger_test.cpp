@@ -225,6 +225,20 @@ TEST_F(Logger, CivScanLogsStoresRotatesRecoversAndSavesOnSigterm)
     check_logged_channels(store, false);
 }
 
+// An ICOM without a carrier-detect wire, watched by its squelch and S-meter.
+TEST_F(Logger, IcomSoftwareDetectionScansAndLogs)
+{
+    std::vector<std::string> options = {"--protocol", "icom"};
+    options.insert(options.end(), signal_plan.begin(), signal_plan.end());
+    start(options);
+    ChildProcess logger;
+    start_logger(logger, {"--profile", profile(PROT_ICOM, 99, 1), "--slot", "1", "--no-store"});
+    ASSERT_TRUE(logged(2)) << output();
+    logger.signal(SIGTERM);
+    EXPECT_EQ(logger.wait(20000), 0) << output();
+    check_lines(log());
+}
+
 TEST_F(Logger, KenwoodScanSavesEveryFewSecondsAndStoresInAGivenFile)
 {
     start({"--protocol", "kenwood", "--signal", "146.52=7", "--signal", "446.00625=5"});

@@ -140,7 +140,7 @@ void apply_radio_options(const RadioOptions& radio, int slot)
     if (*radio.protocol == PROT_HAMLIB) {
         hamlib_use_model(slot, *radio.model, radio.port);
         if (radio.baud_ndx) radio_baud[slot] = uint16_t(*radio.baud_ndx);
-        radio_txadr[slot] = uint16_t(radio.address.value_or(0));
+        if (radio.address) radio_txadr[slot] = uint16_t(*radio.address);
         return;
     }
     radio_com[slot] = radio.port.empty() ? 0 : 1;

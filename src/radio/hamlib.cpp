@@ -211,6 +211,7 @@ void hamlib_use_model(int slot, int model, const std::string& device)
     radio_signal[slot] = 1; // "Software only": a radio Hamlib drives has no carrier-detect line here
     hamlib_facts facts;
     if (!hamlib_model_facts(model, facts)) return;
+    radio_txadr[slot] = uint16_t(facts.civ_address);
     if (facts.first_channel <= facts.last_channel) {
         radio_origin[slot] = facts.first_channel;
         radio_chan[slot] = facts.last_channel;

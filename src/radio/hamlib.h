@@ -26,6 +26,6 @@ void hamlib_get_vfo_freq();
 void hamlib_set_vfo_freq();
 
 // Makes `slot` a radio of Hamlib's `model` on `device` (or HOST:PORT):
-// software signal detection, and the channel and frequency ranges the
-// model's capabilities give, where they give them.
+// software signal detection, the model's own CI-V address, and the channel
+// and frequency ranges the model's capabilities give, where they give them.
 void hamlib_use_model(int slot, int model, const std::string& device);

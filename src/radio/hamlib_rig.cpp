@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -141,6 +142,13 @@ bool hamlib_model_facts(int model, hamlib_facts& facts)
     if (!caps) return false;
     facts = {};
     learn_ranges(caps->rx_range_list1, caps->rx_range_list2, caps->chan_list, model, facts);
+    if (RIG* rig = rig_init(rig_model_t(model))) {
+        char address[HAMLIB_FILPATHLEN] = {};
+        const auto token = rig_token_lookup(rig, "civaddr");
+        if (token != RIG_CONF_END && rig_get_conf(rig, token, address) == RIG_OK)
+            facts.civ_address = int(std::strtol(address, nullptr, 0));
+        rig_cleanup(rig);
+    }
     return true;
 }
 

@@ -42,6 +42,7 @@ struct hamlib_facts {
     uint32_t lowest = 0, highest = 0;
     int first_channel = 1, last_channel = 0;
     std::string memory_refusal;
+    int civ_address = 0; // an ICOM model's own CI-V address; 0 for other models
 };
 // False for a model Hamlib does not know.
 bool hamlib_model_facts(int model, hamlib_facts& facts);

@@ -421,6 +421,14 @@ void tone_check() {}
 
 void unsolicited(int flag)
 {
+    if (protocol_opens_own_link(selected_protocol())) {
+        // Such a radio tells nothing by itself: MANUAL follows it by asking.
+        if (flag) {
+            get_vfo_freq();
+            window_port().post(Window::Main, UM_SHOW_VFO);
+        }
+        return;
+    }
     if (!flag) {
         serial_req(SREQ_LISTEN, nullptr, 0, 0, 0);
         return;

@@ -527,38 +527,41 @@ ThreadId start_serial_port_thread()
     return id;
 }
 
-int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect, int32_t wait)
+namespace {
+
+// Hands `r` to the serial port thread and waits until it is finished.
+int serve(serial_request& r)
 {
-    if (wait != KEEP_WAIT) read_delay = wait;
     Link* link = the_link.load(std::memory_order_acquire);
     if (!link) {
         window_port().post(Window::Main, UM_SERIAL_QUEUE_FAILED, SREQ_NO_QUEUE);
         return SREQ_NO_QUEUE;
     }
+    link->queue.write(&r);
+    r.done.wait();
+    return 0;
+}
+
+} // namespace
+
+int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect, int32_t wait)
+{
+    if (wait != KEEP_WAIT) read_delay = wait;
     serial_request r;
     r.kind = kind;
     r.data = data;
     r.length = length;
     r.expect = expect;
     r.post_delay = read_delay;
-    link->queue.write(&r);
-    r.done.wait();
-    return 0;
+    return serve(r);
 }
 
 int serial_call(const std::function<void()>& work)
 {
-    Link* link = the_link.load(std::memory_order_acquire);
-    if (!link) {
-        window_port().post(Window::Main, UM_SERIAL_QUEUE_FAILED, SREQ_NO_QUEUE);
-        return SREQ_NO_QUEUE;
-    }
     serial_request r;
     r.kind = SREQ_CALL;
     r.call = &work;
-    link->queue.write(&r);
-    r.done.wait();
-    return 0;
+    return serve(r);
 }
 
 void reply_taken()

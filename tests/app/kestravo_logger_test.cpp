@@ -5,6 +5,7 @@
 #include "files/activity_store.h"
 #include "support/child_process.h"
 #include "support/end_to_end.h"
+#include "support/rigctld.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -136,7 +137,8 @@ TEST_F(Logger, WrongCommandLinesExitWithTwo)
          {"", "--mode scan", "--mode scan a.frq b.frq", "--mode walk f.frq", "--mode scan --slot 9 f",
           "--mode scan --save-every -1 f", "--mode scan --protocol icom f", "--mode scan --port /dev/x f",
           "--mode scan --store x --no-store f", "--mode scan --profile /nonexistent/KESTRAVO.INI f",
-          "--frob --mode scan f", "--mode scan --pace slow f", "--mode scan f --pace"}) {
+          "--frob --mode scan f", "--mode scan --pace slow f", "--mode scan f --pace",
+          "--mode scan --protocol hamlib f", "--mode scan --model 2 f"}) {
         std::vector<std::string> argv;
         std::istringstream words(args);
         for (std::string w; words >> w;) argv.push_back(w);
@@ -237,6 +239,21 @@ TEST_F(Logger, IcomSoftwareDetectionScansAndLogs)
     logger.signal(SIGTERM);
     EXPECT_EQ(logger.wait(20000), 0) << output();
     check_lines(log());
+}
+
+// Hamlib's dummy radio through rigctld: its squelch opens at every other
+// look, so every channel has breaks to log.
+TEST_F(Logger, HamlibThroughRigctldScansAndLogs)
+{
+    Rigctld server;
+    std::string why;
+    if (!server.start(why)) GTEST_SKIP() << why;
+    ChildProcess logger;
+    start_logger(logger, {"--protocol", "hamlib", "--model", "2", "--port", server.address(), "--no-store"});
+    ASSERT_TRUE(logged(2)) << output();
+    logger.signal(SIGTERM);
+    EXPECT_EQ(logger.wait(20000), 0) << output();
+    EXPECT_GT(count_lines_with(log(), " s=07 "), 0) << log();
 }
 
 TEST_F(Logger, KenwoodScanSavesEveryFewSecondsAndStoresInAGivenFile)

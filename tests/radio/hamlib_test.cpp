@@ -76,7 +76,9 @@ TEST(HamlibModels, ListSearchAndFacts)
     EXPECT_EQ(facts.lowest, 10000u);     // 100 kHz
     EXPECT_EQ(facts.highest, 199999999u); // 1999.99999 MHz
     EXPECT_TRUE(facts.memory_refusal.empty());
+    EXPECT_EQ(facts.civ_address, 0x4A);
     ASSERT_TRUE(hamlib_model_facts(HAMLIB_MODEL_NET, facts));
+    EXPECT_EQ(facts.civ_address, 0);
     EXPECT_GT(facts.first_channel, facts.last_channel);
     EXPECT_NE(facts.memory_refusal.find("rigctl server"), std::string::npos);
     EXPECT_FALSE(hamlib_model_facts(987654, facts));
@@ -136,6 +138,29 @@ protected:
         vfo_mode = uint8_t(mode);
         set_vfo_freq();
     }
+    struct Channel {
+        int number;
+        uint32_t freq;
+        int mode;
+    };
+    // Writes the channels as SET ALL does, then reads them back as LOAD ALL.
+    void store_and_read_back(std::initializer_list<Channel> channels)
+    {
+        for (const Channel& c : channels) {
+            memory_channel = c.number;
+            vfo_freq = c.freq;
+            vfo_mode = uint8_t(c.mode);
+            store_memory();
+            EXPECT_TRUE(radio_return_data.flags & RR_ACK) << c.number;
+        }
+        for (const Channel& c : channels) {
+            memory_channel = c.number;
+            vfo_freq = 1;
+            get_mem_info();
+            EXPECT_EQ(vfo_freq, c.freq) << c.number;
+            EXPECT_EQ(vfo_mode, c.mode) << c.number;
+        }
+    }
     bool shown(const std::string& line) const
     {
         const auto m = messages();
@@ -163,6 +188,11 @@ TEST_F(HamlibDriver, EveryModeThroughRigctld)
         EXPECT_EQ(vfo_freq, 14652000u + uint32_t(mode));
         EXPECT_EQ(vfo_mode, mode);
     }
+    // MANUAL follows the radio by asking it.
+    vfo_freq = 0;
+    unsolicited(1);
+    EXPECT_EQ(vfo_freq, 14652008u);
+
     // "???" leaves the mode as it is.
     tune(44600625, 9);
     get_vfo_freq();
@@ -242,25 +272,7 @@ TEST_F(HamlibDriver, MemoryReadAndWrite)
     use(1, "");
     ASSERT_EQ(rec.count(UM_PORT_OPEN_FAILED), 0) << ::testing::PrintToString(messages());
     EXPECT_EQ(radio_memory_refusal(SLOT), "");
-    struct Channel {
-        int number;
-        uint32_t freq;
-        int mode;
-    } channels[] = {{0, 14652000, 1}, {5, 44600625, 3}, {18, 12150000, 2}};
-    for (const Channel& c : channels) {
-        memory_channel = c.number;
-        vfo_freq = c.freq;
-        vfo_mode = uint8_t(c.mode);
-        store_memory();
-        EXPECT_TRUE(radio_return_data.flags & RR_ACK) << c.number;
-    }
-    for (const Channel& c : channels) {
-        memory_channel = c.number;
-        vfo_freq = 1;
-        get_mem_info();
-        EXPECT_EQ(vfo_freq, c.freq) << c.number;
-        EXPECT_EQ(vfo_mode, c.mode) << c.number;
-    }
+    store_and_read_back({{0, 14652000, 1}, {5, 44600625, 3}, {18, 12150000, 2}});
     memory_channel = 7; // never written
     get_mem_info();
     EXPECT_EQ(vfo_freq, 0u);
@@ -306,23 +318,6 @@ TEST_F(HamlibDriver, IcomBackendAgainstTheSimulator)
     signal_check();
     EXPECT_EQ(signal_strength, 0);
 
-    struct Channel {
-        int number;
-        uint32_t freq;
-        int mode;
-    } channels[] = {{1, 14652000, 0}, {2, 44600625, 3}, {3, 12150000, 2}};
-    for (const Channel& c : channels) {
-        memory_channel = c.number;
-        vfo_freq = c.freq;
-        vfo_mode = uint8_t(c.mode);
-        store_memory();
-    }
-    for (const Channel& c : channels) {
-        memory_channel = c.number;
-        vfo_freq = 1;
-        get_mem_info();
-        EXPECT_EQ(vfo_freq, c.freq) << c.number;
-        EXPECT_EQ(vfo_mode, c.mode) << c.number;
-    }
+    store_and_read_back({{1, 14652000, 0}, {2, 44600625, 3}, {3, 12150000, 2}});
     EXPECT_EQ(comm_lost, 0);
 }

@@ -57,6 +57,8 @@ void init_parms(parm_set& parms)
         p.min_freq = radio_bot[i];
         p.pace = radio_pace[i];
         p.settle = radio_settle[i];
+        p.model = radio_model[i];
+        std::snprintf(p.device, sizeof p.device, "%s", radio_device[i]);
     }
 }
 
@@ -80,12 +82,14 @@ void save_parms(const parm_set& parms)
         radio_delay[i] = p.send_delay;
         radio_pace[i] = p.pace == PACE_DESIGN ? PACE_DESIGN : PACE_FAST;
         radio_settle[i] = std::min<uint16_t>(p.settle, SETTLE_MAX_MS);
+        radio_model[i] = p.model;
+        std::snprintf(radio_device[i], RADIO_DEVICE_LEN, "%s", p.device);
     }
 }
 
 void set_defaults(parm_set& parms)
 {
-    const radio_parms spare{"spare", 0, 0, 8, 0, 9999, 0, PROT_LOCAL, 8, 2, 0, 0, 999999999, 0, PACE_FAST, 0};
+    const radio_parms spare{"spare", 0, 0, 8, 0, 9999, 0, PROT_LOCAL, 8, 2, 0, 0, 999999999, 0, PACE_FAST, 0, 0, ""};
     parms.fill(spare);
     struct Known {
         const char* name;

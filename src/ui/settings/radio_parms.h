@@ -26,6 +26,8 @@ struct radio_parms {
     uint32_t min_freq;         // 10 Hz steps
     uint16_t pace;             // PACE_FAST or PACE_DESIGN
     uint16_t settle;           // ms at the fast pace, 0..SETTLE_MAX_MS
+    int32_t model;             // Hamlib model (the Hamlib protocol)
+    char device[RADIO_DEVICE_LEN]; // its serial device, or HOST:PORT with model 2
 };
 
 using parm_set = std::array<radio_parms, RADIO_SLOTS>;

@@ -9,10 +9,6 @@
 #include "core/state.h"
 #include "core/window_port.h"
 #include "os/profile_store.h"
-#include "radio/aor2500.h"
-#include "radio/aor3000.h"
-#include "radio/aor8000.h"
-#include "radio/kenwood.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
 
@@ -22,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -125,30 +120,14 @@ uint8_t parse_mode(const std::string& text)
     return uint8_t(mode);
 }
 
-// The last memory channel the protocol can name.
-int protocol_last_channel(int protocol)
-{
-    switch (protocol) {
-    case PROT_KENWOOD:
-        return KENWOOD_CHANNEL_MAX;
-    case PROT_AOR8000:
-        return AOR8000_CHANNEL_MAX;
-    case PROT_AOR3000:
-        return AOR3000_CHANNEL_MAX;
-    case PROT_AOR2500:
-        return AOR2500_CHANNEL_MAX;
-    default:
-        return CHANNEL_COUNT - 1;
-    }
-}
-
 int parse_channel(const std::string& text)
 {
     int s = radio_select;
-    if (selected_protocol() == PROT_OPTOSCAN) throw UsageError{"the OptoScan has no memory channels"};
+    const radio_driver& driver = selected_driver();
+    if (!driver.memory_commands) throw UsageError{"the OptoScan has no memory channels"};
     if (!all_digits(text, 4)) throw UsageError{"\"" + text + "\" is not a channel number"};
     int ch = std::stoi(text);
-    const int last = std::min(int(radio_chan[s]), protocol_last_channel(selected_protocol()));
+    const int last = std::min(int(radio_chan[s]), driver.last_channel);
     if (ch < radio_origin[s] || ch > last)
         throw UsageError{"channel " + text + " is not one of the radio's channels " +
                          std::to_string(int(radio_origin[s])) + " to " + std::to_string(last)};
@@ -299,24 +278,15 @@ int check_read_back(bool answered, uint32_t sent, const std::string& text, const
 // Tuning that the radio does not acknowledge.
 bool tuning_unacknowledged()
 {
-    switch (selected_protocol()) {
-    case PROT_KENWOOD:
-    case PROT_AOR8000:
+    switch (selected_driver().tune_ack) {
+    case TuneAck::Never:
         return true;
-    case PROT_ICOM:
-    case PROT_OPTOSCAN:
-    case PROT_AOR3000:
+    case TuneAck::WhenAckOn:
         return ack == 0;
-    default:
-        return false;
+    case TuneAck::Always:
+        break;
     }
-}
-
-// Memory writes that the radio does not acknowledge.
-bool store_unacknowledged()
-{
-    int p = selected_protocol();
-    return p == PROT_KENWOOD || p == PROT_AOR8000 || p == PROT_AOR2500;
+    return false;
 }
 
 void listen(double seconds)
@@ -371,7 +341,7 @@ int run_action(const Action& a)
         vfo_ant = 0;
         put_in_table(a);
         store_memory();
-        if (comm_refused || comm_lost || !store_unacknowledged())
+        if (comm_refused || comm_lost || selected_driver().store_ack)
             return print_or_fail(comm_lost == 0, channel_text(a.channel), "store");
         {
             const std::string stored = channel_text(a.channel);

@@ -2,21 +2,17 @@
 #include "app/tool_args.h"
 
 #include "core/state.h"
+#include "radio/drivers.h"
 #include "radio/hamlib.h"
 #include "radio/hamlib_rig.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 namespace tool_args {
 
 namespace {
-
-// ORDER PROTOCOL
-const char* const protocol_names[] = {"icom", "kenwood", "aor3000", "aor8000", "aor2500", "optoscan", "none", "hamlib"};
-static_assert(std::size(protocol_names) == PROTOCOL_COUNT);
 
 int parse_model(const std::string& text)
 {
@@ -34,14 +30,9 @@ bool all_digits(const std::string& s, size_t max_len)
 
 int parse_protocol(const std::string& name)
 {
-    for (int p = 0; p < PROTOCOL_COUNT; ++p)
-        if (name == protocol_names[p]) return p;
-    throw UsageError{"unknown protocol \"" + name + "\""};
-}
-
-const char* protocol_name(int protocol)
-{
-    return protocol >= 0 && protocol < PROTOCOL_COUNT ? protocol_names[protocol] : "?";
+    int p = protocol_by_command_name(name.c_str());
+    if (p < 0) throw UsageError{"unknown protocol \"" + name + "\""};
+    return p;
 }
 
 int parse_baud(const std::string& text)
@@ -129,7 +120,7 @@ void check_radio_options(const RadioOptions& radio)
     if (hamlib && !radio.model) throw UsageError{"--protocol hamlib needs --model (kestravo-radio --list-models)"};
     // Hamlib's dummy radios and a few others need no port.
     if (radio.protocol && *radio.protocol != PROT_LOCAL && radio.port.empty() && !hamlib)
-        throw UsageError{std::string("--protocol ") + protocol_name(*radio.protocol) + " needs --port"};
+        throw UsageError{std::string("--protocol ") + protocol_driver(*radio.protocol).command_name + " needs --port"};
 }
 
 void apply_radio_options(const RadioOptions& radio, int slot)

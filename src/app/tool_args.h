@@ -16,7 +16,6 @@ struct UsageError {
 
 bool all_digits(const std::string& s, size_t max_len);
 int parse_protocol(const std::string& name);
-const char* protocol_name(int protocol);
 int parse_baud(const std::string& text);
 int parse_address(const std::string& text);
 int parse_slot(const std::string& text);

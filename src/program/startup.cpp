@@ -198,7 +198,7 @@ void init_radio(int slot)
     if (!memory_select) port.send_command(CMD_MEMORY_SOURCE);
     const std::string no_memory = radio_memory_refusal(s);
     const bool memory_commands = no_memory.empty();
-    if (!memory_commands && radio_protocol[s] == PROT_HAMLIB)
+    if (!memory_commands && protocol_driver(radio_protocol[s]).memory_refusal)
         display_message(no_memory + ": LOAD ALL and SET ALL are not available.");
     for (int control : {CMD_MEMORY_SOURCE, CMD_LOAD_ALL, CMD_SET_ALL})
         port.post_control(control, ControlAction::Enable, memory_commands);

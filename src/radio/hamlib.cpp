@@ -221,3 +221,9 @@ void hamlib_use_model(int slot, int model, const std::string& device)
         radio_top[slot] = facts.highest;
     }
 }
+
+std::string hamlib_memory_refusal(int slot)
+{
+    hamlib_facts facts;
+    return hamlib_model_facts(radio_model[slot], facts) ? facts.memory_refusal : std::string();
+}

@@ -29,3 +29,7 @@ void hamlib_set_vfo_freq();
 // software signal detection, the model's own CI-V address, and the channel
 // and frequency ranges the model's capabilities give, where they give them.
 void hamlib_use_model(int slot, int model, const std::string& device);
+
+// Why the memory of the Hamlib radio in `slot` cannot be read and written;
+// empty when it can.
+std::string hamlib_memory_refusal(int slot);

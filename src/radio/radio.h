@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The generic radio operations: the only way the program talks to a radio.
-// Each looks up the selected radio's protocol and calls that driver.
+// Each calls the routine of the selected radio's driver record.
 #pragma once
 
 #include "core/state.h"
 #include "os/shared.h"
 #include "os/thread.h"
+#include "radio/drivers.h"
 
 #include <cstdint>
 #include <string>
@@ -63,28 +64,6 @@ void msr_update();
 void tone_check();
 extern Shared<uint8_t> msr; // modem input signals as last read; MSR_DCD is carrier detect
 
-// The selected radio's protocol; a number past the protocols reads as LOCAL.
-int selected_protocol();
-// True for a protocol whose driver opens its radio itself (through a
-// library), so the serial link opens no port for it.
-bool protocol_opens_own_link(int protocol);
 // Why the memory channels of the radio in `slot` cannot be read and
 // written (by LOAD ALL, SET ALL); empty when they can.
 std::string radio_memory_refusal(int slot);
-
-// Driver routines reached through tables indexed by protocol number. The
-// tables are writable so tests can put fake drivers in.
-using start_routine = void (*)();
-using stop_routine = int (*)();
-// Called by the serial thread for every received byte; nonzero when
-// hexpacket[0..packetndx] is a whole reply (see serial.h).
-using packet_routine = int (*)();
-// Asks the radio for its level; the argument's meaning is the protocol's.
-using signal_routine = void (*)(int ask);
-
-// ORDER PROTOCOL, PROTOCOL_COUNT entries each.
-extern start_routine start_radio_routines[];
-extern stop_routine stop_radio_routines[];
-extern packet_routine read_radio_routines[];
-// nullptr: the protocol has no signal routine.
-extern signal_routine signal_routines[];

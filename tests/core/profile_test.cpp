@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "os/profile_store.h"
 #include "os/serial_device.h"
+#include "radio/drivers.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -68,7 +69,12 @@ TEST_F(Profile, KeyTableLayout)
     EXPECT_EQ(globalv[135].data, &radio_pace[0]);
     EXPECT_STREQ(globalv[150].key, "SETL7");
     EXPECT_EQ(globalv[150].data, &radio_settle[7]);
-    EXPECT_EQ(globalv[151].key[0], '\0');
+    EXPECT_STREQ(globalv[151].key, "HMOD0");
+    EXPECT_EQ(globalv[151].data, &radio_model[0]);
+    EXPECT_STREQ(globalv[166].key, "HDEV7");
+    EXPECT_EQ(globalv[166].data, radio_device[7]);
+    EXPECT_EQ(globalv[166].length, RADIO_DEVICE_LEN);
+    EXPECT_EQ(globalv[167].key[0], '\0');
     EXPECT_EQ(globalv[199].data, nullptr);
 }
 
@@ -85,7 +91,7 @@ TEST_F(Profile, FirstStartWritesAllKeysAndLowersLocalChannels)
     int keys = 0;
     for (const auto& e : globalv)
         if (e.key[0] && (s.query_data(PROFILE_APP, e.key) || s.query_string(PROFILE_APP, e.key))) ++keys;
-    EXPECT_EQ(keys, 151);
+    EXPECT_EQ(keys, 167);
     EXPECT_EQ(*s.query_string(PROFILE_APP, "NAME7"), "SPARE  ");
     EXPECT_EQ(*s.query_string(PROFILE_APP, "DBNAME"), "freqlist.dbf");
     EXPECT_FALSE(s.query_data(PROFILE_APP, "ACKON"));

@@ -267,8 +267,8 @@ TEST_F(Transfer, ModeThreadWaitsForTheRadioStart)
     static EventSem start_entered, start_release;
     start_entered.reset();
     start_release.reset();
-    const start_routine kept_start = start_radio_routines[PROT_LOCAL];
-    start_radio_routines[PROT_LOCAL] = [] {
+    const start_routine kept_start = radio_drivers[PROT_LOCAL].start;
+    radio_drivers[PROT_LOCAL].start = [] {
         start_entered.post();
         start_release.wait(5000);
     };
@@ -292,6 +292,6 @@ TEST_F(Transfer, ModeThreadWaitsForTheRadioStart)
     die_flag[MODE_MANUAL] = 1;
     os_wait_thread(manual);
     rec.on_post = nullptr;
-    start_radio_routines[PROT_LOCAL] = kept_start;
+    radio_drivers[PROT_LOCAL].start = kept_start;
     manual_timing = kept;
 }

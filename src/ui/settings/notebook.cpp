@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "core/window_port.h"
 #include "os/serial_device.h"
+#include "radio/drivers.h"
 #include "radio/hamlib_rig.h"
 #include "ui/control_ids.h"
 
@@ -29,6 +30,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <bit>
 #include <cstdlib>
 
 namespace {
@@ -75,11 +77,6 @@ public:
 protected:
     QString textFromValue(int value) const override { return QString::asprintf("%02x", value); }
 };
-
-QString trimmed(const char* text)
-{
-    return QString::fromLatin1(text).trimmed();
-}
 
 template <typename T>
 T* named(T* widget, int id)
@@ -251,7 +248,7 @@ QWidget* SettingsNotebook::build_radio_page()
     name_ = named(new QLineEdit, 361);
     name_->setMaxLength(RADIO_NAME_LEN - 1);
     QStringList texts;
-    for (const char* p : prottext) texts << trimmed(p);
+    for (const radio_driver& d : radio_drivers) texts << d.display_name;
     protocol_ = choice(364, texts);
     txadr_ = named(new HexSpin(nullptr), 365);
     max_channel_ = number_field(366, 4, false);
@@ -386,7 +383,7 @@ void SettingsNotebook::page_selected(int page)
 
 void SettingsNotebook::radio_parms_to_dply(int radio)
 {
-    const radio_parms& p = parm_save_[size_t(radio)];
+    const radio_slot& p = parm_save_[size_t(radio)];
     title_->setText(QString::asprintf("Radio %02u Parameters", unsigned(radio + 1)));
     name_->setText(QString::fromLatin1(p.name));
     shown_com_ = 0; // the port's device is shown by com_changed
@@ -398,7 +395,7 @@ void SettingsNotebook::radio_parms_to_dply(int radio)
     origin_->setCurrentIndex(p.origin ? 1 : 0);
     data_bits_->setCurrentIndex(p.data_bits == 7 ? 0 : 1);
     stop_bits_->setCurrentIndex(p.stop_bits == 0 ? 0 : 1);
-    signal_->setCurrentIndex(p.signal >= 0 && p.signal < SIGNAL_TEXT_COUNT ? p.signal : 0);
+    signal_->setCurrentIndex(p.signal >= 0 && p.signal < SIGNAL_CHOICES ? p.signal : 0);
     flow_->setChecked(p.flow != 0);
     max_channel_->setText(QString::asprintf("%04u", unsigned(p.max_channel)));
     send_delay_->setText(QString::asprintf("%04u", unsigned(p.send_delay)));
@@ -415,7 +412,7 @@ void SettingsNotebook::radio_parms_to_dply(int radio)
 void SettingsNotebook::radio_parms_from_dply(int radio)
 {
     if (radio < 0) return;
-    radio_parms& p = parm_save_[size_t(radio)];
+    radio_slot& p = parm_save_[size_t(radio)];
     QByteArray name = name_->text().toLatin1().left(RADIO_NAME_LEN - 1);
     std::snprintf(p.name, sizeof p.name, "%s", name.constData());
     p.com = uint16_t(com_->currentIndex());
@@ -439,20 +436,23 @@ void SettingsNotebook::radio_parms_from_dply(int radio)
     std::snprintf(p.device, sizeof p.device, "%s", device.constData());
 }
 
-// Signal Detect is for the protocols whose radios report a level. A radio
-// Hamlib drives reports it and nothing else: its link is Hamlib's (only the
-// baud rate and Txadr are passed on), and its model and device show.
+// Signal Detect is for the protocols that offer a choice; a single choice
+// is shown, not offered. A radio whose driver opens it itself (Hamlib) has
+// no serial settings of the program's but the baud rate and Txadr, which
+// are passed on; a Hamlib radio shows its model and device.
 void SettingsNotebook::protocol_changed()
 {
     const int p = protocol_->currentIndex();
-    const bool hamlib = p == PROT_HAMLIB;
-    signal_->setEnabled(p >= PROT_ICOM && p <= PROT_OPTOSCAN);
-    if (hamlib) signal_->setCurrentIndex(1); // "Software only"
-    radio_rows_->setRowVisible(model_, hamlib);
-    radio_rows_->setRowVisible(rig_device_, hamlib);
+    const radio_driver& driver = protocol_driver(p);
+    const uint8_t choices = driver.signal_choices;
+    const bool single = (choices & (choices - 1)) == 0;
+    signal_->setEnabled(!single);
+    if (single) signal_->setCurrentIndex(std::countr_zero(choices));
+    radio_rows_->setRowVisible(model_, p == PROT_HAMLIB);
+    radio_rows_->setRowVisible(rig_device_, p == PROT_HAMLIB);
     for (QWidget* link_only : std::initializer_list<QWidget*>{com_, device_, flow_, data_bits_, stop_bits_,
                                                                send_delay_, pace_})
-        link_only->setEnabled(!hamlib);
+        link_only->setEnabled(!driver.own_link);
     pace_changed();
 }
 
@@ -476,7 +476,7 @@ void SettingsNotebook::model_chosen(int index)
 // The settle time is the fast pace's: fixed pauses have their own.
 void SettingsNotebook::pace_changed()
 {
-    settle_->setEnabled(pace_->currentData().toInt() == PACE_FAST && protocol_->currentIndex() != PROT_HAMLIB);
+    settle_->setEnabled(pace_->currentData().toInt() == PACE_FAST && !protocol_driver(protocol_->currentIndex()).own_link);
 }
 
 void SettingsNotebook::com_changed()

@@ -6,13 +6,13 @@
 #include "app/tool_args.h"
 #include "core/freqtext.h"
 #include "core/window_port.h"
+#include "files/activity_report.h"
 #include "files/activity_store.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +22,6 @@ using namespace tool_args;
 namespace {
 
 constexpr int EXIT_STORE = 1; // the store cannot be read
-constexpr int EXIT_USAGE = 2; // the command line is wrong
 
 const char* const usage_text = "Usage: kestravo-activity [OPTIONS] REPORT\n"
                                "\n"
@@ -109,14 +108,7 @@ Options parse(int argc, char** argv)
         throw UsageError{"unknown report \"" + o.report + "\""};
     if (o.args.size() < least || o.args.size() > most) throw UsageError{"wrong number of values for " + o.report};
     if (o.report == "frequency") {
-        const std::string& f = o.args[0];
-        size_t point = f.find('.');
-        std::string whole = f.substr(0, point), fraction = point == std::string::npos ? "" : f.substr(point + 1);
-        bool digits = !whole.empty() && whole.size() <= 4 &&
-                      whole.find_first_not_of("0123456789") == std::string::npos && fraction.size() <= 5 &&
-                      fraction.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits) throw UsageError{"\"" + f + "\" is not a frequency in MHz (up to 9999.99999)"};
-        o.filter.frequency = str_to_freq(f.c_str());
+        o.filter.frequency = parse_frequency(o.args[0]);
     }
     if (o.report == "busiest" && !o.args.empty()) {
         const std::string& n = o.args[0];
@@ -130,31 +122,9 @@ Options parse(int argc, char** argv)
 
 void busiest(const std::vector<activity_row>& rows, size_t limit)
 {
-    struct Channel {
-        uint32_t frequency;
-        int channel;
-        std::string modulation, service;
-        long hits = 0;
-        int64_t seconds = 0, last = 0;
-    };
-    std::map<std::pair<uint32_t, int>, Channel> channels;
-    for (const activity_row& r : rows) {
-        Channel& c = channels[{r.frequency, r.channel}];
-        c.frequency = r.frequency;
-        c.channel = r.channel;
-        c.modulation = r.modulation;
-        if (!r.service.empty()) c.service = r.service;
-        ++c.hits;
-        c.seconds += r.duration;
-        c.last = std::max(c.last, r.start);
-    }
-    std::vector<Channel> list;
-    for (auto& [key, c] : channels) list.push_back(c);
-    std::stable_sort(list.begin(), list.end(), [](const Channel& a, const Channel& b) { return a.hits > b.hits; });
-    if (list.size() > limit) list.resize(limit);
     std::printf("%6s %8s  %-10s %-3s %4s  %-24s  %s\n", "hits", "seconds", "frequency", "mod", "ch", "last heard",
                 "service");
-    for (const Channel& c : list)
+    for (const channel_activity& c : busiest_channels(rows, limit))
         std::printf("%6ld %8lld  %s %-3s %04d  %s  %s\n", c.hits, static_cast<long long>(c.seconds),
                     freq_text(c.frequency).c_str(), c.modulation.c_str(), c.channel, date_text(long(c.last)).c_str(),
                     c.service.c_str());
@@ -162,18 +132,12 @@ void busiest(const std::vector<activity_row>& rows, size_t limit)
 
 void hours(const std::vector<activity_row>& rows)
 {
-    long per_hour[24] = {};
-    for (const activity_row& r : rows) {
-        std::time_t t = std::time_t(r.start);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        ++per_hour[tm.tm_hour];
-    }
-    long most = *std::max_element(std::begin(per_hour), std::end(per_hour));
+    const std::array<long, 24> per_hour = hits_per_hour(rows);
+    long most = *std::max_element(per_hour.begin(), per_hour.end());
     std::printf("hour    hits\n");
     for (int h = 0; h < 24; ++h) {
-        int bar = most ? int((per_hour[h] * 50 + most - 1) / most) : 0;
-        std::printf("%02d  %8ld %s\n", h, per_hour[h], std::string(size_t(bar), '#').c_str());
+        int bar = most ? int((per_hour[size_t(h)] * 50 + most - 1) / most) : 0;
+        std::printf("%02d  %8ld %s\n", h, per_hour[size_t(h)], std::string(size_t(bar), '#').c_str());
     }
 }
 
@@ -236,14 +200,5 @@ int run(const Options& o)
 
 int main(int argc, char** argv)
 {
-    if (help_asked(argc, argv)) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    try {
-        return run(parse(argc, argv));
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "kestravo-activity: %s\nTry kestravo-activity --help.\n", e.text.c_str());
-        return EXIT_USAGE;
-    }
+    return run_tool("kestravo-activity", usage_text, argc, argv, [&] { return run(parse(argc, argv)); });
 }

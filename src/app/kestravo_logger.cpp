@@ -17,8 +17,11 @@
 #include "files/freqfile.h"
 #include "os/profile_store.h"
 #include "os/thread.h"
+#include "program/commands.h"
+#include "program/session.h"
 #include "program/startup.h"
 #include "radio/radio.h"
+#include "web/web_server.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,53 +45,61 @@ using namespace tool_args;
 namespace {
 
 constexpr int EXIT_PORT = 1;        // the port cannot be opened
-constexpr int EXIT_USAGE = 2;       // the command line is wrong
 constexpr int EXIT_FILE = 3;        // the frequency file cannot be read or saved
 constexpr int EXIT_NOTHING = 4;     // no valid channels or banks
+constexpr int EXIT_WEB = 5;         // the web page cannot be served
 constexpr int STORE_WAIT_MS = 5000; // how long the end waits for the store
 
-const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode scan|search FREQUENCY-FILE\n"
-                               "\n"
-                               "Scans the channels, or searches the banks, of FREQUENCY-FILE without a window\n"
-                               "and logs every signal heard, until SIGTERM or SIGINT (Ctrl+C).\n"
-                               "\n"
-                               "RADIO is a slot of the profile, whose settings (speed, delays, log file...)\n"
-                               "the logger uses as the program does:\n"
-                               "  --profile FILE      the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
-                               "  --slot N            radio slot 1 to 8 (default: the slot used last)\n"
-                               "and, in place of the slot's radio:\n"
-                               "  --protocol NAME     icom, optoscan, kenwood, aor8000, aor2500, aor3000, hamlib\n"
-                               "                      or none\n"
-                               "  --port DEVICE       its serial port, for example /dev/ttyUSB0; with hamlib\n"
-                               "                      model 2, HOST:PORT of a rigctl server\n"
-                               "  --model N           the Hamlib model of a hamlib radio (kestravo-radio\n"
-                               "                      --list-models lists them)\n"
-                               "  --baud N            300, 1200, 2400, 4800, 9600 or 19200\n"
-                               "  --address HEX       CI-V address of an ICOM or OptoScan radio\n"
-                               "and for either:\n"
-                               "  --pace PACE         fast: go on as soon as the radio answers; design: the\n"
-                               "                      fixed pauses of 32 ms after every command (default: the\n"
-                               "                      slot's pace in the settings, fast unless changed there)\n"
-                               "\n"
-                               "OPTIONS:\n"
-                               "  --log FILE          the activity log (default: the profile's, kestravo.log)\n"
-                               "  --save-every MIN    minutes between saves of the frequency file (default 10;\n"
-                               "                      0: only at the end)\n"
-                               "  --store STORE       the activity store: an SQLite file, or a PostgreSQL\n"
-                               "                      connection string postgresql://USER@HOST/DATABASE\n"
-                               "                      (default: the profile's ACTSTORE, or\n"
-                               "                      $XDG_STATE_HOME/kestravo/activity.sqlite)\n"
-                               "  --no-store          log to the text log only\n"
-                               "  --station NAME      the station name of the store's rows (default: host name)\n"
-                               "\n"
-                               "SIGHUP reopens the activity log (after log rotation). On a terminal a status\n"
-                               "line shows the frequency, channel, service, signal and hits of the last minute.\n"
-                               "\n"
-                               "Exit status: 0 ended by a signal, 1 the port cannot be opened, 2 wrong command\n"
-                               "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks.\n";
+const std::string usage_text =
+    std::string("Usage: kestravo-logger [RADIO] [OPTIONS] --mode scan|search FREQUENCY-FILE\n"
+                "\n"
+                "Scans the channels, or searches the banks, of FREQUENCY-FILE without a window\n"
+                "and logs every signal heard, until SIGTERM or SIGINT (Ctrl+C).\n"
+                "\n"
+                "RADIO is a slot of the profile, whose settings (speed, delays, log file...)\n"
+                "the logger uses as the program does:\n"
+                "  --profile FILE      the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
+                "  --slot N            radio slot 1 to 8 (default: the slot used last)\n"
+                "and, in place of the slot's radio:\n"
+                "  --protocol NAME     icom, optoscan, kenwood, aor8000, aor2500, aor3000, hamlib\n"
+                "                      or none\n"
+                "  --port DEVICE       its serial port, for example /dev/ttyUSB0; with hamlib\n"
+                "                      model 2, HOST:PORT of a rigctl server\n"
+                "  --model N           the Hamlib model of a hamlib radio (kestravo-radio\n"
+                "                      --list-models lists them)\n"
+                "  --baud N            300, 1200, 2400, 4800, 9600 or 19200\n"
+                "  --address HEX       CI-V address of an ICOM or OptoScan radio\n"
+                "and for either:\n") +
+    signal_detect_usage +
+    "  --pace PACE         fast: go on as soon as the radio answers; design: the\n"
+    "                      fixed pauses of 32 ms after every command (default: the\n"
+    "                      slot's pace in the settings, fast unless changed there)\n"
+    "\n"
+    "OPTIONS:\n"
+    "  --log FILE          the activity log (default: the profile's, kestravo.log)\n"
+    "  --save-every MIN    minutes between saves of the frequency file (default 10;\n"
+    "                      0: only at the end)\n"
+    "  --store STORE       the activity store: an SQLite file, or a PostgreSQL\n"
+    "                      connection string postgresql://USER@HOST/DATABASE\n"
+    "                      (default: the profile's ACTSTORE, or\n"
+    "                      $XDG_STATE_HOME/kestravo/activity.sqlite)\n"
+    "  --no-store          log to the text log only\n"
+    "  --station NAME      the station name of the store's rows (default: host name)\n"
+    "  --http [ADDRESS:]PORT  serve a live web page of the station (address\n"
+    "                      default 127.0.0.1); read-only\n"
+    "  --http-token-file FILE  the token a browser must show when ADDRESS is not\n"
+    "                      loopback (default $XDG_CONFIG_HOME/kestravo/http-token,\n"
+    "                      made with a random token, mode 0600, when missing)\n"
+    "\n"
+    "SIGHUP reopens the activity log (after log rotation). On a terminal a status\n"
+    "line shows the frequency, channel, service, signal and hits of the last minute.\n"
+    "\n"
+    "Exit status: 0 ended by a signal, 1 the port cannot be opened, 2 wrong command\n"
+    "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks,\n"
+    "5 the web page cannot be served.\n";
 
 struct Options {
-    RadioOptions radio;
+    radio_options radio;
     int16_t mode = -1;
     std::string file;
     std::string log;
@@ -96,6 +107,8 @@ struct Options {
     std::string store;
     bool no_store = false;
     std::string station;
+    std::optional<http_endpoint> http;
+    std::string token_file;
 };
 
 double parse_minutes(const std::string& text)
@@ -127,6 +140,13 @@ Options parse(int argc, char** argv)
             o.no_store = true;
         else if (arg == "--station")
             o.station = args.value();
+        else if (arg == "--http") {
+            http_endpoint e;
+            std::string error;
+            if (!parse_http_endpoint(args.value(), e, error)) throw UsageError{error};
+            o.http = e;
+        } else if (arg == "--http-token-file")
+            o.token_file = args.value();
         else if (arg.rfind("--", 0) == 0)
             throw UsageError{"unknown option " + arg};
         else if (o.file.empty())
@@ -139,6 +159,7 @@ Options parse(int argc, char** argv)
     if (o.log.size() >= size_t(FILE_NAME_LEN)) throw UsageError{"the log file name is too long"};
     check_radio_options(o.radio);
     if (o.no_store && !o.store.empty()) throw UsageError{"--store and --no-store exclude each other"};
+    if (!o.token_file.empty() && !o.http) throw UsageError{"--http-token-file goes with --http"};
     std::error_code ec;
     if (!o.radio.profile.empty() && !std::filesystem::exists(o.radio.profile, ec))
         throw UsageError{"there is no profile " + o.radio.profile};
@@ -188,8 +209,9 @@ private:
 
 // The window port of the logger: message lines and boxes become lines on
 // standard error; the signal meter counts as drawn at once; what would send
-// the program back to MANUAL ends the logger.
-class ConsolePort final : public WindowPort {
+// the program back to MANUAL ends the logger; the frequency file's commands
+// wait until the radio is up.
+class ConsolePort final : public CommandPort {
 public:
     explicit ConsolePort(Console& console) : console_(console) {}
 
@@ -225,17 +247,6 @@ public:
         post(to, msg, mp1, mp2, {});
     }
 
-    void send_command(int cmd, long) override
-    {
-        // The logger runs on the computer's channels, as the memory-source
-        // command of the window sets them.
-        if (cmd == CMD_MEMORY_SOURCE) {
-            memory_select = 1;
-            minmemory = 0;
-            maxmemory = CHANNEL_COUNT;
-        }
-    }
-
     void message_box(const std::string& text, const std::string& title, MessageBoxStyle) override
     {
         console_.line(message_line_text(title + ": " + text, long(std::time(nullptr))));
@@ -258,16 +269,6 @@ void say(const std::string& text)
 }
 
 // ---- the radio and the tables ----
-
-// The slot of the profile, with the radio of the command line in place of
-// its own when one is named, and the pace of the command line when one is
-// named; init_radio then takes both into the link.
-int choose_slot(const Options& o)
-{
-    const int slot = o.radio.slot >= 0 ? o.radio.slot : radio_select < RADIO_SLOTS ? int(radio_select) : 0;
-    apply_radio_options(o.radio, slot);
-    return slot;
-}
 
 // Checked before any radio traffic: would the mode find anything to do?
 bool something_to_do(int16_t mode)
@@ -341,21 +342,43 @@ bool on_terminal()
 
 // ---- running ----
 
+// The command line's store, else the profile's, else the default file ("").
+std::string store_name(const Options& o)
+{
+    std::string name = o.store.empty() ? std::string(activity_store_name) : o.store;
+    return name == "default" ? "" : name;
+}
+
 std::unique_ptr<ActivityWriter> start_store(const Options& o)
 {
     if (o.no_store) return nullptr;
     activity_writer_settings settings;
     settings.station = o.station;
-    // The command line's store, else the profile's, else the default file.
-    std::string store_name = o.store.empty() ? std::string(activity_store_name) : o.store;
-    auto writer =
-        std::make_unique<ActivityWriter>(make_activity_store(store_name == "default" ? "" : store_name), settings);
+    auto writer = std::make_unique<ActivityWriter>(make_activity_store(store_name(o)), settings);
     std::string error;
     if (!writer->start(error)) {
         say("Activity store not used: " + error);
         return nullptr;
     }
     return writer;
+}
+
+// The web page, when asked for; a token is needed off loopback.
+std::unique_ptr<WebServer> start_web(const Options& o, std::string& error)
+{
+    web_settings settings;
+    settings.endpoint = *o.http;
+    settings.store = !o.no_store;
+    settings.store_name = store_name(o);
+    const std::string token_file = o.token_file.empty() ? default_token_path() : o.token_file;
+    if (!is_loopback_address(settings.endpoint.address)) {
+        settings.token = load_or_make_token(token_file, error);
+        if (settings.token.empty()) return nullptr;
+    }
+    auto web = std::make_unique<WebServer>(settings);
+    if (!web->start(error)) return nullptr;
+    say("Web page at " + web->url() + (settings.token.empty() ? "" : " (its token is in " + token_file + ")"));
+    return web;
 }
 
 // Waits for SIGTERM, SIGINT or the end of the engine; SIGHUP and the timers
@@ -384,21 +407,34 @@ int watch(const Options& o, const sigset_t& signals, ConsolePort& port, Console&
 int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& signals)
 {
     init_pgm_state(o.radio.profile);
-    int slot = choose_slot(o);
+    Session session(o.radio);
+    std::string fault;
+    const int slot = session.choose_slot(fault);
+    if (slot < 0) throw UsageError{fault};
     logging = 1;
     if (!o.log.empty()) std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", o.log.c_str());
     if (readfile(o.file.c_str()) != READ_OK) return EXIT_FILE;
-    port.send_command(CMD_MEMORY_SOURCE, 0);
+    set_memory_select(1); // the logger runs on the computer's channels
     if (!something_to_do(o.mode)) {
         port.end(EXIT_NOTHING, o.mode == MODE_SCAN ? "No valid channels or banks!" : "No valid search banks!");
         return EXIT_NOTHING;
     }
+    std::unique_ptr<WebServer> web;
+    if (o.http) {
+        std::string error;
+        web = start_web(o, error);
+        if (!web) {
+            port.end(EXIT_WEB, error);
+            return EXIT_WEB;
+        }
+    }
     std::unique_ptr<ActivityWriter> writer = start_store(o);
     set_activity_writer(writer.get());
+    set_hit_listener(web.get());
 
-    init_radio(slot);
-    int rc = port.end_code;
+    int rc = session.radio_up(slot) ? int(port.end_code) : EXIT_PORT;
     if (rc < 0) {
+        port.run_posted(); // the file's commands, as the window runs them after a read
         start_mode_thread(o.mode);
         say(std::string(o.mode == MODE_SCAN ? "Scanning " : "Searching ") + o.file + ", logging to " + logfiledlg.name +
             (writer ? ", storing in " + writer->store_name() : ""));
@@ -408,8 +444,10 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
         if (!save_tables(o.file) && rc == 0) rc = EXIT_FILE;
     }
     console.clear_status();
-    stop_radio();
+    session.radio_down();
     set_activity_writer(nullptr);
+    set_hit_listener(nullptr);
+    if (web) web->stop();
     if (writer) writer->stop(STORE_WAIT_MS);
     return rc;
 }
@@ -418,27 +456,18 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
 
 int main(int argc, char** argv)
 {
-    if (help_asked(argc, argv)) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    Options options;
-    try {
-        options = parse(argc, argv);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "kestravo-logger: %s\nTry kestravo-logger --help.\n", e.text.c_str());
-        return EXIT_USAGE;
-    }
-    // Every thread started from here on leaves these to sigtimedwait.
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, s);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
     Console console(on_terminal());
     ConsolePort port(console);
-    set_window_port(&port);
-    int rc = run(options, port, console, signals);
+    const int rc = run_tool("kestravo-logger", usage_text, argc, argv, [&] {
+        const Options options = parse(argc, argv);
+        // Every thread started from here on leaves these to sigtimedwait.
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, s);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        set_window_port(&port);
+        return run(options, port, console, signals);
+    });
     set_window_port(nullptr);
     // The serial, database and timer threads end with the process.
     std::fflush(nullptr);

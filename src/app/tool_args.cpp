@@ -1,18 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/tool_args.h"
 
+#include "core/freqtext.h"
+#include "core/radio_slot.h"
 #include "core/state.h"
 #include "radio/drivers.h"
-#include "radio/hamlib.h"
 #include "radio/hamlib_rig.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace tool_args {
 
 namespace {
+
+// True when the command line asks for the usage text (--help or -h).
+bool help_asked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
+} // namespace
+
+int run_tool(const char* name, const std::string& usage, int argc, char** argv, const std::function<int()>& body)
+{
+    if (help_asked(argc, argv)) {
+        std::fputs(usage.c_str(), stdout);
+        return 0;
+    }
+    try {
+        return body();
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "%s: %s\nTry %s --help.\n", name, e.text.c_str(), name);
+        return EXIT_USAGE;
+    }
+}
+
+const char* const signal_detect_usage =
+    "  --signal-detect HOW hardware (the carrier-detect line), software (the level\n"
+    "                      the radio reports) or both (default: the slot's; for a\n"
+    "                      radio named here, its protocol's)\n";
 
 int parse_model(const std::string& text)
 {
@@ -21,7 +50,16 @@ int parse_model(const std::string& text)
     return std::stoi(text);
 }
 
-} // namespace
+std::string model_list(const std::string& text)
+{
+    std::string out;
+    char line[160];
+    for (const hamlib_model& m : hamlib_models(text)) {
+        std::snprintf(line, sizeof line, "%6d  %s %s\n", m.number, m.maker.c_str(), m.name.c_str());
+        out += line;
+    }
+    return out;
+}
 
 bool all_digits(const std::string& s, size_t max_len)
 {
@@ -63,22 +101,18 @@ uint16_t parse_pace(const std::string& text)
     throw UsageError{"the pace must be fast or design, not \"" + text + "\""};
 }
 
-std::string model_list(const std::string& text)
+int parse_signal_detect(const std::string& text)
 {
-    std::string out;
-    char line[160];
-    for (const hamlib_model& m : hamlib_models(text)) {
-        std::snprintf(line, sizeof line, "%6d  %s %s\n", m.number, m.maker.c_str(), m.name.c_str());
-        out += line;
-    }
-    return out;
+    for (int s = 0; s < SIGNAL_CHOICES; ++s)
+        if (text == signal_names[s]) return s;
+    throw UsageError{"the signal detection must be hardware, software or both, not \"" + text + "\""};
 }
 
-bool help_asked(int argc, char** argv)
+uint32_t parse_frequency(const std::string& text)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
-    return false;
+    uint32_t freq;
+    if (!parse_mhz(text, freq)) throw UsageError{"\"" + text + "\" is not a frequency in MHz (up to 9999.99999)"};
+    return freq;
 }
 
 std::string ArgReader::value()
@@ -87,7 +121,7 @@ std::string ArgReader::value()
     return argv_[++at_];
 }
 
-bool read_radio_option(ArgReader& args, RadioOptions& radio)
+bool read_radio_option(ArgReader& args, radio_options& radio)
 {
     const std::string option = args.word();
     if (option == "--profile")
@@ -102,6 +136,8 @@ bool read_radio_option(ArgReader& args, RadioOptions& radio)
         radio.baud_ndx = parse_baud(args.value());
     else if (option == "--address")
         radio.address = parse_address(args.value());
+    else if (option == "--signal-detect")
+        radio.signal = parse_signal_detect(args.value());
     else if (option == "--pace")
         radio.pace = parse_pace(args.value());
     else if (option == "--model")
@@ -111,7 +147,7 @@ bool read_radio_option(ArgReader& args, RadioOptions& radio)
     return true;
 }
 
-void check_radio_options(const RadioOptions& radio)
+void check_radio_options(const radio_options& radio)
 {
     if (!radio.protocol && (!radio.port.empty() || radio.baud_ndx || radio.address))
         throw UsageError{"--port, --baud and --address go with --protocol"};
@@ -121,23 +157,6 @@ void check_radio_options(const RadioOptions& radio)
     // Hamlib's dummy radios and a few others need no port.
     if (radio.protocol && *radio.protocol != PROT_LOCAL && radio.port.empty() && !hamlib)
         throw UsageError{std::string("--protocol ") + protocol_driver(*radio.protocol).command_name + " needs --port"};
-}
-
-void apply_radio_options(const RadioOptions& radio, int slot)
-{
-    if (radio.pace) radio_pace[slot] = *radio.pace;
-    if (!radio.protocol) return;
-    radio_protocol[slot] = uint16_t(*radio.protocol);
-    if (*radio.protocol == PROT_HAMLIB) {
-        hamlib_use_model(slot, *radio.model, radio.port);
-        if (radio.baud_ndx) radio_baud[slot] = uint16_t(*radio.baud_ndx);
-        if (radio.address) radio_txadr[slot] = uint16_t(*radio.address);
-        return;
-    }
-    radio_com[slot] = radio.port.empty() ? 0 : 1;
-    if (!radio.port.empty()) setenv("KESTRAVO_COM1", radio.port.c_str(), 1);
-    if (radio.baud_ndx) radio_baud[slot] = uint16_t(*radio.baud_ndx);
-    if (radio.address) radio_txadr[slot] = uint16_t(*radio.address);
 }
 
 } // namespace tool_args

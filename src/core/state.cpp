@@ -267,3 +267,10 @@ void release_engine()
 {
     scan_suspend.post();
 }
+
+void set_memory_select(int32_t select)
+{
+    memory_select = select ? 1 : 0;
+    minmemory = select ? 0 : int32_t(radio_memory_min);
+    maxmemory = select ? CHANNEL_COUNT : int32_t(radio_memory_max);
+}

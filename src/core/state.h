@@ -286,3 +286,7 @@ void init_state_values();
 // mode thread reads.
 void pause_engine();
 void release_engine();
+
+// memory_select with the channel range of that memory: 1 the computer's
+// (0..CHANNEL_COUNT), 0 the radio's (radio_memory_min..radio_memory_max).
+void set_memory_select(int32_t select);

@@ -329,6 +329,7 @@ constinit radio_driver radio_drivers[] = {
         .store_ack = true,
         .answers_in_lines = false,
         .own_link = true,
+        .link_up = hamlib_link_up,
         .memory_refusal = hamlib_memory_refusal,
         .defaults =
             {

@@ -60,6 +60,8 @@ struct radio_driver {
     // The driver opens its radio itself (through a library): the serial
     // link opens no port for it, and the radio tells nothing unasked.
     bool own_link;
+    // With own_link: whether the started driver has its radio open.
+    bool (*link_up)();
     // Why the memory of the radio in a slot cannot be read and written, for
     // a protocol where that depends on the radio; nullptr: memory_commands
     // says it.

@@ -222,6 +222,13 @@ void hamlib_use_model(int slot, int model, const std::string& device)
     }
 }
 
+bool hamlib_link_up()
+{
+    bool open = false;
+    serial_call([&] { open = the_link().rig.is_open(); });
+    return open;
+}
+
 std::string hamlib_memory_refusal(int slot)
 {
     hamlib_facts facts;

@@ -24,6 +24,8 @@ void hamlib_select_mem();
 void hamlib_select_vfo();
 void hamlib_get_vfo_freq();
 void hamlib_set_vfo_freq();
+// True while the radio is open.
+bool hamlib_link_up();
 
 // Makes `slot` a radio of Hamlib's `model` on `device` (or HOST:PORT):
 // software signal detection, the model's own CI-V address, and the channel

@@ -359,7 +359,8 @@ private:
             seen = true;
         }
         if (seen) poll_count_ = 0;
-        if (done && fast_ && r_.kind == SREQ_SEND && (answer_only_ || selected_driver().answers_in_lines)) drop_rest_of_answer();
+        if (done && fast_ && r_.kind == SREQ_SEND && (answer_only_ || selected_driver().answers_in_lines))
+            drop_rest_of_answer();
         return done || !listening_;
     }
 

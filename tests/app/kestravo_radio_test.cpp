@@ -94,6 +94,7 @@ TEST_F(RadioTool, WrongCommandLinesExitWithTwo)
           "--protocol kenwood --port /dev/x --baud 1000 signal", "--protocol none listen -1",
           "--profile /nonexistent/KESTRAVO.INI get-freq", "--protocol optoscan --port /dev/x read-mem 1",
           "--protocol none --pace slow get-freq", "--protocol none get-freq --pace",
+          "--protocol none --signal-detect software get-freq", "--protocol none --signal-detect loud get-freq",
           "--protocol hamlib --port /dev/x get-freq", "--protocol icom --port /dev/x --model 3042 get-freq",
           "--protocol hamlib --model 987654 --port /dev/x get-freq", "--protocol hamlib --model x get-freq"}) {
         Outcome r = run(args);

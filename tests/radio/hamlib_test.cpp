@@ -257,9 +257,10 @@ TEST_F(HamlibDriver, ServerNotListeningAtStart)
     server.stop();
     use(HAMLIB_MODEL_NET, address);
     EXPECT_EQ(rec.count(UM_PORT_OPEN_FAILED), 1);
-    EXPECT_TRUE(std::any_of(messages().begin(), messages().end(), [](const std::string& m) {
+    const auto shown_lines = messages();
+    EXPECT_TRUE(std::any_of(shown_lines.begin(), shown_lines.end(), [](const std::string& m) {
         return m.find("Nothing answers for the Hamlib radio Hamlib NET rigctl at 127.0.0.1:") == 0;
-    })) << ::testing::PrintToString(messages());
+    })) << ::testing::PrintToString(shown_lines);
     ASSERT_TRUE(server.start(why)) << why;
     get_vfo_freq();
     EXPECT_EQ(vfo_freq, 14500000u);

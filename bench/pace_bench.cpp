@@ -7,6 +7,9 @@
 // - SCAN of 100 channels (ICOM with acknowledgements, Kenwood, AR8000):
 //   channels_per_s and wire_channels_per_s, and fast's share of the wire
 //   limit (wire_percent; the fast pace aims at 80 or more);
+// - SCAN of the same ICOM radio watched by its squelch (no carrier-detect
+//   line): natively at the fast pace, and through Hamlib's ICOM backend
+//   (IC-R8500), which pays the library's own exchanges;
 // - LOAD ALL of 100 ICOM channels: seconds and wire_seconds;
 // - one kestravo-radio get-freq over ICOM: first_to_last_ms from the first
 //   byte on the line to the last, and wire_ms.
@@ -73,9 +76,14 @@ void find_tools()
     setenv("KESTRAVO_BUILD_DIR", dir.substr(0, dir.rfind('/')).c_str(), 1);
 }
 
+// How the ICOM radio is watched: the carrier-detect line (the slot's
+// setting), its squelch state natively, or its squelch through Hamlib.
+enum class Watch { slot, squelch, hamlib };
+constexpr int HAMLIB_ICR8500 = 3042;
+
 // The slot of `protocol` (its initial settings) on the simulator's terminal
 // at 9600 baud and `pace`, opened and started.
-bool open_radio(const std::string& path, uint16_t protocol, uint16_t pace)
+bool open_radio(const std::string& path, uint16_t protocol, uint16_t pace, Watch watch = Watch::slot)
 {
     static bool once = [] {
         svc_heap_create();
@@ -111,8 +119,15 @@ bool open_radio(const std::string& path, uint16_t protocol, uint16_t pace)
     priority_interval = 600000;
     ack = 1;
     scan_suspend.post();
+    if (watch != Watch::slot) radio_signal[SLOT] = 1; // "Software only"
+    if (watch == Watch::hamlib) {
+        radio_protocol[SLOT] = PROT_HAMLIB;
+        radio_model[SLOT] = HAMLIB_ICR8500;
+        std::snprintf(radio_device[SLOT], RADIO_DEVICE_LEN, "%s", path.c_str());
+        radio_com[SLOT] = 0; // Hamlib opens the terminal
+    }
     serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
-    if (com_handle == 0) return false;
+    if (com_handle == 0 && watch != Watch::hamlib) return false;
     start_radio();
     return true;
 }
@@ -178,12 +193,12 @@ bool measure(RadioSim& sim, Work work, Run& run)
     return true;
 }
 
-void BM_Scan(benchmark::State& state, const std::string& protocol, uint16_t prot)
+void BM_Scan(benchmark::State& state, const std::string& protocol, uint16_t prot, Watch watch = Watch::slot)
 {
     const auto pace = uint16_t(state.range(0));
     RadioSim sim;
     if (!start_sim(sim, protocol, state)) return;
-    if (!open_radio(sim.path(), prot, pace)) {
+    if (!open_radio(sim.path(), prot, pace, watch)) {
         state.SkipWithError("the simulator's terminal could not be opened");
         return;
     }
@@ -230,7 +245,18 @@ void BM_ScanAor8000(benchmark::State& state)
 {
     BM_Scan(state, "aor8000", PROT_AOR8000);
 }
+void BM_ScanIcomSquelch(benchmark::State& state)
+{
+    BM_Scan(state, "icom", PROT_ICOM, Watch::squelch);
+}
+void BM_ScanIcomThroughHamlib(benchmark::State& state)
+{
+    BM_Scan(state, "icom", PROT_ICOM, Watch::hamlib);
+}
 BENCHMARK(BM_ScanIcom)->Arg(PACE_FIXED)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ScanIcomSquelch)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+// Hamlib keeps its own pace: the argument is only the slot's.
+BENCHMARK(BM_ScanIcomThroughHamlib)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ScanKenwood)->Arg(PACE_FIXED)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ScanAor8000)->Arg(PACE_FIXED)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 

@@ -21,6 +21,7 @@ libpq-dev           build  the activity store, in PostgreSQL
 libcivetweb-dev     build  kestravo-logger's web page
 libpulse-dev        build  recording: capture from a PulseAudio or PipeWire source
 libsndfile1-dev     build  recording: FLAC and Opus files
+libhamlib-dev       build  every receiver Hamlib drives
 dpkg-dev            build  the package (cpack runs dpkg-shlibdeps)
 librsvg2-bin        build  the icon's pictures
 libgtest-dev        test   the tests

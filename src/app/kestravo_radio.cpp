@@ -38,9 +38,11 @@ const std::string usage_text =
                 "  --profile FILE     the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
                 "  --slot N           radio slot 1 to 8 (default: the slot used last)\n"
                 "or a radio named here:\n"
-                "  --protocol NAME    icom, optoscan, kenwood, aor8000, aor2500, aor3000 or none\n"
-                "                     (none simulates a radio)\n"
-                "  --port DEVICE      its serial port, for example /dev/ttyUSB0 (optional with none)\n"
+                "  --protocol NAME    icom, optoscan, kenwood, aor8000, aor2500, aor3000, hamlib\n"
+                "                     or none (none simulates a radio)\n"
+                "  --port DEVICE      its serial port, for example /dev/ttyUSB0 (optional with none);\n"
+                "                     with hamlib model 2, HOST:PORT of a rigctl server\n"
+                "  --model N          the Hamlib model of a hamlib radio (see --list-models)\n"
                 "  --baud N           300, 1200, 2400, 4800, 9600 or 19200\n"
                 "  --address HEX      CI-V address of an ICOM or OptoScan radio, for example 54\n"
                 "and for either:\n") +
@@ -57,6 +59,9 @@ const std::string usage_text =
     "  store-mem N MHZ MODE    write memory channel N and print it\n"
     "  signal                  check the signal once and print its level, 0 to 12\n"
     "  listen SECONDS          print what the radio reports by itself\n"
+    "\n"
+    "kestravo-radio --list-models [TEXT] lists Hamlib's models (those whose number,\n"
+    "maker or name holds TEXT).\n"
     "\n"
     "Modes: FM, FMn, FMw, AM, LSB, USB, SSB, CW, FSK. Channels and frequencies are\n"
     "those of the radio. The variables KESTRAVO_COM1 to KESTRAVO_COM4 name the\n"
@@ -363,6 +368,10 @@ int run(const Options& o)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && argc <= 3 && std::string(argv[1]) == "--list-models") {
+        std::fputs(model_list(argc == 3 ? argv[2] : "").c_str(), stdout);
+        return 0;
+    }
     ToolPort port;
     set_window_port(&port);
     const int rc = run_tool("kestravo-radio", usage_text, argc, argv, [&] { return run(parse(argc, argv)); });

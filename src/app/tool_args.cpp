@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "core/version.h"
 #include "radio/drivers.h"
+#include "radio/hamlib_rig.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,6 +54,24 @@ const char* const signal_detect_usage =
     "  --signal-detect HOW hardware (the carrier-detect line), software (the level\n"
     "                      the radio reports) or both (default: the slot's; for a\n"
     "                      radio named here, its protocol's)\n";
+
+int parse_model(const std::string& text)
+{
+    if (!all_digits(text, 6) || hamlib_model_text(std::stoi(text)).empty())
+        throw UsageError{"Hamlib has no radio model \"" + text + "\" (kestravo-radio --list-models lists them)"};
+    return std::stoi(text);
+}
+
+std::string model_list(const std::string& text)
+{
+    std::string out;
+    char line[160];
+    for (const hamlib_model& m : hamlib_models(text)) {
+        std::snprintf(line, sizeof line, "%6d  %s %s\n", m.number, m.maker.c_str(), m.name.c_str());
+        out += line;
+    }
+    return out;
+}
 
 bool all_digits(const std::string& s, size_t max_len)
 {
@@ -133,6 +152,8 @@ bool read_radio_option(ArgReader& args, radio_options& radio)
         radio.signal = parse_signal_detect(args.value());
     else if (option == "--pace")
         radio.pace = parse_pace(args.value());
+    else if (option == "--model")
+        radio.model = parse_model(args.value());
     else
         return false;
     return true;
@@ -142,7 +163,11 @@ void check_radio_options(const radio_options& radio)
 {
     if (!radio.protocol && (!radio.port.empty() || radio.baud_ndx || radio.address))
         throw UsageError{"--port, --baud and --address go with --protocol"};
-    if (radio.protocol && *radio.protocol != PROT_LOCAL && radio.port.empty())
+    const bool hamlib = radio.protocol && *radio.protocol == PROT_HAMLIB;
+    if (radio.model && !hamlib) throw UsageError{"--model goes with --protocol hamlib"};
+    if (hamlib && !radio.model) throw UsageError{"--protocol hamlib needs --model (kestravo-radio --list-models)"};
+    // Hamlib's dummy radios and a few others need no port.
+    if (radio.protocol && *radio.protocol != PROT_LOCAL && radio.port.empty() && !hamlib)
         throw UsageError{std::string("--protocol ") + protocol_driver(*radio.protocol).command_name + " needs --port"};
 }
 

@@ -39,6 +39,11 @@ uint16_t parse_pace(const std::string& text);
 int parse_signal_detect(const std::string& text);
 // MHz text, strictly (parse_mhz).
 uint32_t parse_frequency(const std::string& text);
+// A model number Hamlib knows.
+int parse_model(const std::string& text);
+// Hamlib's models whose number, maker or name holds `text`, one a line:
+// number, maker and model.
+std::string model_list(const std::string& text);
 
 // Reads a command line word by word; an option's value is the word after it.
 class ArgReader {
@@ -60,7 +65,8 @@ private:
 // radio's options; false otherwise.
 bool read_radio_option(ArgReader& args, radio_options& radio);
 // A port, baud rate or address goes with a protocol, and a protocol with a
-// port unless it is the simulated radio.
+// port unless it is the simulated radio; a Hamlib model goes with the
+// Hamlib protocol, which needs one.
 void check_radio_options(const radio_options& radio);
 
 } // namespace tool_args

@@ -131,6 +131,13 @@ void build_globalv()
     entries.add("AUDDIR", audio_folder, FILE_NAME_LEN);
     entries.add("AUDMB", &audio_budget_mb);
     entries.add("AUDDAYS", &audio_budget_days);
+    for (int slot = 0; slot < RADIO_SLOTS; ++slot) {
+        char key[PROFILE_KEY_LEN];
+        std::snprintf(key, sizeof key, "HMOD%d", slot);
+        entries.add(key, &radio_model[slot]);
+        std::snprintf(key, sizeof key, "HDEV%d", slot);
+        entries.add(key, radio_device[slot], RADIO_DEVICE_LEN);
+    }
     for (int n = entries.count(); n < PROFILE_ENTRIES; ++n) globalv[n] = profile_entry{};
 }
 

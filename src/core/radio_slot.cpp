@@ -25,6 +25,8 @@ radio_slot slot_settings(int s)
     r.min_freq = radio_bot[s];
     r.pace = radio_pace[s];
     r.settle = radio_settle[s];
+    r.model = radio_model[s];
+    std::snprintf(r.device, sizeof r.device, "%s", radio_device[s]);
     return r;
 }
 
@@ -46,4 +48,6 @@ void set_slot_settings(int s, const radio_slot& r)
     radio_delay[s] = r.send_delay;
     radio_pace[s] = r.pace == PACE_FIXED ? PACE_FIXED : PACE_FAST;
     radio_settle[s] = std::min<uint16_t>(r.settle, SETTLE_MAX_MS);
+    radio_model[s] = r.model;
+    std::snprintf(radio_device[s], RADIO_DEVICE_LEN, "%s", r.device);
 }

@@ -32,6 +32,8 @@ struct radio_slot {
     uint32_t min_freq;         // 10 Hz steps
     uint16_t pace;             // PACE_FAST or PACE_FIXED
     uint16_t settle;           // ms at the fast pace, 0..SETTLE_MAX_MS
+    int32_t model;             // Hamlib's model (the Hamlib protocol)
+    char device[RADIO_DEVICE_LEN]; // its serial device, or HOST:PORT with model 2
 };
 
 // Slot `s` of the per-radio tables.

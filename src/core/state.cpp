@@ -41,6 +41,8 @@ Shared<uint16_t> radio_signal[RADIO_SLOTS];
 Shared<uint16_t> radio_delay[RADIO_SLOTS];
 Shared<uint16_t> radio_pace[RADIO_SLOTS];
 Shared<uint16_t> radio_settle[RADIO_SLOTS];
+Shared<int32_t> radio_model[RADIO_SLOTS];
+char radio_device[RADIO_SLOTS][RADIO_DEVICE_LEN];
 
 Shared<uint16_t> radio_select;
 Shared<int32_t> memory_select;

@@ -71,7 +71,8 @@ constexpr uint16_t PROT_AOR8000 = 3;
 constexpr uint16_t PROT_AOR2500 = 4;
 constexpr uint16_t PROT_OPTOSCAN = 5;
 constexpr uint16_t PROT_LOCAL = 6;
-constexpr int PROTOCOL_COUNT = 7;
+constexpr uint16_t PROT_HAMLIB = 7; // any receiver libhamlib drives
+constexpr int PROTOCOL_COUNT = 8;
 
 // A description cell: null, or a block of the description store.
 using svc_slot = Shared<char*>;
@@ -146,6 +147,12 @@ extern Shared<uint16_t> radio_pace[RADIO_SLOTS]; // PACE_*
 // At the fast pace: ms the radio is given after a command nothing answers
 // and where a driver pauses between commands, 0..SETTLE_MAX_MS.
 extern Shared<uint16_t> radio_settle[RADIO_SLOTS];
+
+// Slots of the Hamlib protocol: Hamlib's model number, and the serial
+// device, or HOST:PORT of a rigctl server with model 2 (NET rigctl).
+constexpr int RADIO_DEVICE_LEN = 260;
+extern Shared<int32_t> radio_model[RADIO_SLOTS];
+extern char radio_device[RADIO_SLOTS][RADIO_DEVICE_LEN];
 
 // ---- current state ----
 extern Shared<uint16_t> radio_select; // slot in use; W: window

@@ -7,6 +7,7 @@
 #include "os/profile_store.h"
 #include "program/startup.h"
 #include "radio/drivers.h"
+#include "radio/hamlib.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
 
@@ -32,8 +33,12 @@ int Session::choose_slot(std::string& fault)
     const int slot = o.slot >= 0 ? o.slot : radio_select < RADIO_SLOTS ? int(radio_select) : 0;
     if (o.protocol) {
         set_slot_settings(slot, protocol_driver(*o.protocol).defaults);
-        radio_com[slot] = o.port.empty() ? 0 : 1;
-        if (!o.port.empty()) setenv("KESTRAVO_COM1", o.port.c_str(), 1);
+        if (*o.protocol == PROT_HAMLIB) {
+            hamlib_use_model(slot, o.model.value_or(0), o.port);
+        } else {
+            radio_com[slot] = o.port.empty() ? 0 : 1;
+            if (!o.port.empty()) setenv("KESTRAVO_COM1", o.port.c_str(), 1);
+        }
     }
     const radio_driver& driver = protocol_driver(radio_protocol[slot]);
     if (o.signal && !(driver.signal_choices & signal_choice_bit(*o.signal))) {
@@ -50,6 +55,11 @@ int Session::choose_slot(std::string& fault)
 bool Session::radio_up(int slot)
 {
     init_radio(slot);
+    const radio_driver& driver = selected_driver();
+    if (driver.link_up) { // the driver opens its radio as it starts
+        wait_radio_started();
+        return driver.link_up();
+    }
     return radio_com[radio_select] == 0 || com_handle != 0;
 }
 

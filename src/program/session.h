@@ -20,6 +20,7 @@ struct radio_options {
     std::optional<int> address;   // CI-V address
     std::optional<int> signal;    // SIGNAL_*
     std::optional<uint16_t> pace; // PACE_*
+    std::optional<int> model;     // Hamlib's model, with PROT_HAMLIB
 };
 
 class Session {
@@ -39,7 +40,7 @@ public:
     int choose_slot(std::string& fault);
     // Makes `slot` the radio in use: the slot's link settings, its port
     // opened and its driver started (init_radio). False when the slot has a
-    // port that could not be opened.
+    // port that could not be opened, or its driver could not open its radio.
     bool radio_up(int slot);
     // Stops the radio in use, once its start has finished.
     void radio_down();

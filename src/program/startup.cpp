@@ -210,7 +210,10 @@ void init_radio(int slot)
     std::snprintf(baud, sizeof baud, "%u baud", unsigned(baud_rates[baud_ndx < BAUD_COUNT ? baud_ndx : BAUD_DEFAULT]));
     port.post_control(CTL_BAUD, ControlAction::SetText, 0, baud);
     if (!memory_select) port.send_command(CMD_MEMORY_SOURCE);
-    bool memory_commands = protocol_driver(radio_protocol[s]).memory_commands;
+    const std::string no_memory = radio_memory_refusal(s);
+    const bool memory_commands = no_memory.empty();
+    if (!memory_commands && protocol_driver(radio_protocol[s]).memory_refusal)
+        display_message(no_memory + ": LOAD ALL and SET ALL are not available.");
     for (int control : {CMD_MEMORY_SOURCE, CMD_LOAD_ALL, CMD_SET_ALL})
         port.post_control(control, ControlAction::Enable, memory_commands);
     port.send_command(CMD_MANUAL);

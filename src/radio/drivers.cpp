@@ -4,6 +4,7 @@
 #include "radio/aor2500.h"
 #include "radio/aor3000.h"
 #include "radio/aor8000.h"
+#include "radio/hamlib.h"
 #include "radio/icom.h"
 #include "radio/kenwood.h"
 #include "radio/local.h"
@@ -36,7 +37,7 @@ constinit radio_driver radio_drivers[] = {
         .get_vfo_freq = icom_get_vfo_freq,
         .set_vfo_freq = icom_set_vfo_freq,
         .signal_ask = SignalAsk::Software,
-        .signal_choices = SIGNAL_HARDWARE_ONLY,
+        .signal_choices = SIGNAL_ANY, // the line, or the squelch and S-meter read over CI-V
         .last_channel = ANY_CHANNEL,
         .memory_commands = true,
         .tune_ack = TuneAck::WhenAckOn,
@@ -303,6 +304,53 @@ constinit radio_driver radio_drivers[] = {
                 .min_freq = 0,
                 .pace = PACE_FAST,
                 .settle = 0,
+            },
+    },
+    // Any receiver libhamlib drives, on a serial device or through a rigctl
+    // server: Hamlib opens it, and the squelch or S-meter tells the signal.
+    {
+        .display_name = "Hamlib",
+        .command_name = "hamlib",
+        .start = hamlib_start,
+        .stop = hamlib_stop,
+        .packet = hamlib_packet,
+        .signal = hamlib_signal,
+        .store = hamlib_store,
+        .get_mem = hamlib_get_mem,
+        .select_mem = hamlib_select_mem,
+        .select_vfo = hamlib_select_vfo,
+        .get_vfo_freq = hamlib_get_vfo_freq,
+        .set_vfo_freq = hamlib_set_vfo_freq,
+        .signal_ask = SignalAsk::Software,
+        .signal_choices = signal_choice_bit(SIGNAL_SOFTWARE),
+        .last_channel = ANY_CHANNEL,
+        .memory_commands = true,
+        .tune_ack = TuneAck::Always,
+        .store_ack = true,
+        .answers_in_lines = false,
+        .own_link = true,
+        .link_up = hamlib_link_up,
+        .memory_refusal = hamlib_memory_refusal,
+        .defaults =
+            {
+                .name = "Hamlib",
+                .baud = 4,
+                .com = 0,
+                .txadr = 0, // the model's own
+                .flow = 0,
+                .max_channel = 99,
+                .origin = 0,
+                .protocol = PROT_HAMLIB,
+                .data_bits = 8,
+                .stop_bits = 0,
+                .signal = SIGNAL_SOFTWARE,
+                .send_delay = 0,
+                .max_freq = TOP,
+                .min_freq = 0,
+                .pace = PACE_FAST,
+                .settle = 0,
+                .model = 0,
+                .device = "",
             },
     },
 };

@@ -8,6 +8,7 @@
 #include "core/state.h"
 
 #include <cstdint>
+#include <string>
 
 using start_routine = void (*)();
 using stop_routine = int (*)();
@@ -56,7 +57,16 @@ struct radio_driver {
     TuneAck tune_ack;
     bool store_ack;        // acknowledges a memory write
     bool answers_in_lines; // ends an answer with CR LF, which reads as two replies
-    radio_slot defaults;   // a new slot of this protocol
+    // The driver opens its radio itself (through a library): the serial
+    // link opens no port for it, and the radio tells nothing unasked.
+    bool own_link;
+    // With own_link: whether the started driver has its radio open.
+    bool (*link_up)();
+    // Why the memory of the radio in a slot cannot be read and written, for
+    // a protocol where that depends on the radio; nullptr: memory_commands
+    // says it.
+    std::string (*memory_refusal)(int slot);
+    radio_slot defaults; // a new slot of this protocol
 };
 
 // ORDER PROTOCOL. Writable so that tests can put fake routines in.

@@ -105,8 +105,9 @@ bool read_signal(const uint8_t* f, int len)
         radio_return_data.signal = f[6] != 0 ? 9 : 0;
     } else if (f[OFS_DATA] == S_LEVEL) {
         if (len < 9 || !bcd_ok(f[6]) || !bcd_ok(f[7])) return false;
-        // A level weaker than the scale (negative) is no signal.
-        radio_return_data.signal = std::max(0, opto_level(f[6], f[7]));
+        // An OptoScan level weaker than its scale (negative) is no signal.
+        radio_return_data.signal = selected_protocol() == PROT_OPTOSCAN ? std::max(0, opto_level(f[6], f[7]))
+                                                                         : icom_meter_level(f[6], f[7]);
     } else {
         return true;
     }
@@ -162,6 +163,20 @@ int discard()
 void intermediate_reply_taken()
 {
     if (link_pace == PACE_FAST) reply_taken();
+}
+
+// Reads the squelch state when asked to; the level only matters while the
+// squelch (or the carrier-detect line) says a signal is there. True when
+// one of them said so.
+bool read_squelch_and_level(int ask)
+{
+    if (ask) {
+        send_frame(command({C_READ_SIGNAL, S_SQUELCH}), RR_SIGNAL, SETTLE_MS);
+        intermediate_reply_taken();
+    }
+    const bool open = (radio_return_data.flags & RR_SIGNAL) && radio_return_data.signal != 0;
+    if (open) send_frame(command({C_READ_SIGNAL, S_LEVEL}), RR_SIGNAL, SETTLE_MS);
+    return open;
 }
 
 } // namespace
@@ -264,6 +279,15 @@ int opto_level(uint8_t hundreds, uint8_t tens_units)
     return (125 - level) / 10 + 1;
 }
 
+int icom_meter_level(uint8_t hundreds, uint8_t tens_units)
+{
+    constexpr int S9 = 120, S9_PLUS_60 = 241, S9_LEVEL = 9, DB20_STEPS = 3;
+    const int value = 100 * (hundreds & 0x0F) + 10 * (tens_units >> 4) + (tens_units & 0x0F);
+    if (value <= S9) return (value * S9_LEVEL + S9 / 2) / S9;
+    const int span = S9_PLUS_60 - S9;
+    return std::min(SIGNAL_LEVEL_MAX, S9_LEVEL + ((value - S9) * DB20_STEPS + span / 2) / span);
+}
+
 int icom_packet()
 {
     const int n = packetndx;
@@ -288,8 +312,13 @@ int icom_stop()
     return 0;
 }
 
-// ICOM radios are watched through the carrier-detect line only.
-void icom_signal(int) {}
+void icom_signal(int ask)
+{
+    // An open squelch (or a high carrier-detect line) is a signal, however
+    // low the meter reads.
+    if (read_squelch_and_level(ask) && (radio_return_data.flags & RR_SIGNAL) && radio_return_data.signal == 0)
+        radio_return_data.signal = 1;
+}
 
 void icom_select_mem()
 {
@@ -371,14 +400,7 @@ int opto_stop()
 
 void opto_signal(int ask)
 {
-    if (ask) {
-        send_frame(command({C_READ_SIGNAL, S_SQUELCH}), RR_SIGNAL, SETTLE_MS);
-        intermediate_reply_taken();
-    }
-    // The level only matters while the squelch (or the carrier-detect line)
-    // says a signal is there.
-    if ((radio_return_data.flags & RR_SIGNAL) && radio_return_data.signal != 0)
-        send_frame(command({C_READ_SIGNAL, S_LEVEL}), RR_SIGNAL, SETTLE_MS);
+    read_squelch_and_level(ask);
 }
 
 // The OptoScan has no memory of its own.

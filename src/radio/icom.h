@@ -49,12 +49,19 @@ bool cvt_icom_freq(const uint8_t* data, int count, uint32_t& freq);
 // OptoScan signal level from the three BCD digits of a level reply (offsets
 // 6 and 7): (125 - L) / 10 + 1, truncated toward zero; negative above 144.
 int opto_level(uint8_t hundreds, uint8_t tens_units);
+// ICOM S-meter reading (0..255 as BCD digits at offsets 6 and 7; S9 is 120,
+// S9+60 dB is 241) on the program's 0..12 scale: S-units up to 9, then one
+// step per 20 dB over S9.
+int icom_meter_level(uint8_t hundreds, uint8_t tens_units);
 
 // ---- driver routines (dispatched by the radio operations) ----
 void icom_start();
 int icom_stop();
 // The packet reader: called by the serial thread for every received byte.
 int icom_packet();
+// With the "Software only" setting (ask 1) reads the squelch state; while
+// the squelch or the carrier-detect line says a signal is there, reads the
+// S-meter.
 void icom_signal(int ask);
 void icom_store();
 void icom_get_mem();

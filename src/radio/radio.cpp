@@ -18,8 +18,8 @@ Shared<uint8_t> msr;
 
 namespace {
 
-constexpr uint8_t LINE_LEVEL = 9; // a signal seen only on carrier detect
-constexpr uint8_t MAX_LEVEL = 12;
+constexpr uint8_t LINE_LEVEL = LINE_SIGNAL_LEVEL; // a signal seen only on carrier detect
+constexpr uint8_t MAX_LEVEL = SIGNAL_LEVEL_MAX;
 
 // start_radio threads still running; stop_radio waits for them so a stop
 // never overtakes the start of the same radio. Made once, never destroyed.
@@ -100,6 +100,13 @@ void open_log_record()
 
 } // namespace
 
+std::string radio_memory_refusal(int slot)
+{
+    const radio_driver& driver = protocol_driver(radio_protocol[slot]);
+    if (driver.memory_refusal) return driver.memory_refusal(slot);
+    return driver.memory_commands ? std::string() : std::string("The ") + driver.display_name + " has no memory channels";
+}
+
 void return_to_vfo()
 {
     uint8_t flags = radio_return_data.flags;
@@ -169,7 +176,7 @@ void signal_check()
         signal_sim = 0;
         return;
     }
-    if (com_handle == 0)
+    if (com_handle == 0 && !selected_driver().own_link)
         signal_strength = uint8_t(signal_sim);
     else
         read_signal_level();
@@ -204,6 +211,14 @@ void tone_check() {}
 
 void unsolicited(int flag)
 {
+    if (selected_driver().own_link) {
+        // Such a radio tells nothing by itself: MANUAL follows it by asking.
+        if (flag) {
+            get_vfo_freq();
+            window_port().post(Window::Main, UM_SHOW_VFO);
+        }
+        return;
+    }
     if (!flag) {
         serial_req(SREQ_LISTEN, nullptr, 0, 0, 0);
         return;

@@ -9,6 +9,7 @@
 #include "radio/drivers.h"
 
 #include <cstdint>
+#include <string>
 
 // radio_return_data.flags
 constexpr uint8_t RR_ACK = 0x01;
@@ -17,6 +18,11 @@ constexpr uint8_t RR_MODE = 0x04;
 constexpr uint8_t RR_CHANNEL = 0x08;
 constexpr uint8_t RR_SIGNAL = 0x10;
 constexpr uint8_t RR_ANT = 0x20;
+
+// The top of the program's signal scale (0 none .. 12), and the level of a
+// signal seen only as an open squelch (the carrier-detect line).
+constexpr int SIGNAL_LEVEL_MAX = 12;
+constexpr int LINE_SIGNAL_LEVEL = 9;
 
 // What the latest reply told; written by the packet readers (serial thread)
 // and driver routines, read by the generic operations.
@@ -57,3 +63,7 @@ void msr_update();
 // Hook for a tone decoder; nothing decodes tones.
 void tone_check();
 extern Shared<uint8_t> msr; // modem input signals as last read; MSR_DCD is carrier detect
+
+// Why the memory channels of the radio in `slot` cannot be read and
+// written (by LOAD ALL, SET ALL); empty when they can.
+std::string radio_memory_refusal(int slot);

@@ -173,7 +173,7 @@ int open_com_sub(Link& link, std::string& why)
     close_port(link);
     int slot = radio_select;
     int port = radio_com[slot];
-    if (port == 0) return -1;
+    if (port == 0 || selected_driver().own_link) return -1;
     std::string path = serial_device_path(port);
     SerialOpenError error;
     std::unique_ptr<SerialDevice> device = open_serial_device(path, slot_settings(slot), error);
@@ -531,6 +531,9 @@ void serial_port_thread(Link* link)
         }
         if (r->kind == SREQ_OPEN) {
             serve_open(*link, *r);
+        } else if (r->kind == SREQ_CALL) {
+            (*r->call)();
+            r->done.post();
         } else {
             reopen_gone_port(*link);
             Exchange(*link, *r).run();
@@ -555,23 +558,41 @@ ThreadId start_serial_port_thread()
     return id;
 }
 
-int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect, int32_t wait)
+namespace {
+
+// Hands `r` to the serial port thread and waits until it is finished.
+int serve(serial_request& r)
 {
-    if (wait != KEEP_WAIT) read_delay = wait;
     Link* link = the_link.load(std::memory_order_acquire);
     if (!link) {
         window_port().post(Window::Main, UM_SERIAL_QUEUE_FAILED, SREQ_NO_QUEUE);
         return SREQ_NO_QUEUE;
     }
+    link->queue.write(&r);
+    r.done.wait();
+    return 0;
+}
+
+} // namespace
+
+int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect, int32_t wait)
+{
+    if (wait != KEEP_WAIT) read_delay = wait;
     serial_request r;
     r.kind = kind;
     r.data = data;
     r.length = length;
     r.expect = expect;
     r.post_delay = read_delay;
-    link->queue.write(&r);
-    r.done.wait();
-    return 0;
+    return serve(r);
+}
+
+int serial_call(const std::function<void()>& work)
+{
+    serial_request r;
+    r.kind = SREQ_CALL;
+    r.call = &work;
+    return serve(r);
 }
 
 void reply_taken()

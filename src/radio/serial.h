@@ -19,10 +19,12 @@
 #include "os/thread.h"
 
 #include <cstdint>
+#include <functional>
 
 constexpr int32_t SREQ_LISTEN = 0;
 constexpr int32_t SREQ_SEND = 1;
 constexpr int32_t SREQ_OPEN = 2;
+constexpr int32_t SREQ_CALL = 3; // runs `call` on the serial port thread
 
 // One request; lives in the caller's frame while serial_req waits.
 struct serial_request {
@@ -32,6 +34,7 @@ struct serial_request {
     uint8_t expect = 0;     // RR_* bits of the awaited reply; 0: none awaited
     EventSem done;          // posted when the serial port thread has finished
     int32_t post_delay = 0; // ms to wait after sending (the request's wait)
+    const std::function<void()>* call = nullptr; // SREQ_CALL
 };
 
 // serial_req's result when there is no serial port thread to serve it (it
@@ -49,6 +52,11 @@ constexpr int32_t KEEP_WAIT = -1;
 // SREQ_NO_QUEUE. With `expect` not 0 the serial port thread holds back the
 // next request until reply_taken (at most 100 ms).
 int serial_req(int32_t kind, const void* data, int32_t length, uint8_t expect, int32_t wait);
+// Runs `work` on the serial port thread, in turn with the other requests,
+// and waits for it: a radio reached through a library rather than through
+// the port (the Hamlib protocol) is worked by that one thread alone.
+// Returns 0, or SREQ_NO_QUEUE without running it.
+int serial_call(const std::function<void()>& work);
 // The requester has taken the reply over: the link may go on.
 void reply_taken();
 // The wait KEEP_WAIT requests take until a request names another.

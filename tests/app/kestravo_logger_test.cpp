@@ -6,6 +6,7 @@
 #include "support/child_process.h"
 #include "support/dbf_bytes.h"
 #include "support/end_to_end.h"
+#include "support/rigctld.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -152,7 +153,8 @@ TEST_F(Logger, WrongCommandLinesExitWithTwo)
          {"", "--mode scan", "--mode scan a.frq b.frq", "--mode walk f.frq", "--mode scan --slot 9 f",
           "--mode scan --save-every -1 f", "--mode scan --protocol icom f", "--mode scan --port /dev/x f",
           "--mode scan --store x --no-store f", "--mode scan --profile /nonexistent/KESTRAVO.INI f",
-          "--frob --mode scan f", "--mode scan --pace slow f", "--mode scan f --pace"}) {
+          "--frob --mode scan f", "--mode scan --pace slow f", "--mode scan f --pace",
+          "--mode scan --protocol hamlib f", "--mode scan --model 2 f"}) {
         std::vector<std::string> argv;
         std::istringstream words(args);
         for (std::string w; words >> w;) argv.push_back(w);
@@ -257,6 +259,35 @@ TEST_F(Logger, ProtocolStartsFromItsOwnDefaults)
     logger.signal(SIGTERM);
     EXPECT_EQ(logger.wait(20000), 0) << output();
     check_lines(log());
+}
+
+// An ICOM without a carrier-detect wire, watched by its squelch and S-meter.
+TEST_F(Logger, IcomSoftwareDetectionScansAndLogs)
+{
+    std::vector<std::string> options = {"--protocol", "icom"};
+    options.insert(options.end(), signal_plan.begin(), signal_plan.end());
+    start(options);
+    ChildProcess logger;
+    start_logger(logger, {"--profile", profile(PROT_ICOM, 99, 1), "--slot", "1", "--no-store"});
+    ASSERT_TRUE(logged(2)) << output();
+    logger.signal(SIGTERM);
+    EXPECT_EQ(logger.wait(20000), 0) << output();
+    check_lines(log());
+}
+
+// Hamlib's dummy radio through rigctld: its squelch opens at every other
+// look, so every channel has breaks to log.
+TEST_F(Logger, HamlibThroughRigctldScansAndLogs)
+{
+    Rigctld server;
+    std::string why;
+    if (!server.start(why)) GTEST_SKIP() << why;
+    ChildProcess logger;
+    start_logger(logger, {"--protocol", "hamlib", "--model", "2", "--port", server.address(), "--no-store"});
+    ASSERT_TRUE(logged(2)) << output();
+    logger.signal(SIGTERM);
+    EXPECT_EQ(logger.wait(20000), 0) << output();
+    EXPECT_GT(count_lines_with(log(), " s=07 "), 0) << log();
 }
 
 TEST_F(Logger, KenwoodScanSavesEveryFewSecondsAndStoresInAGivenFile)

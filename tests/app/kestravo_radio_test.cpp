@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "os/profile_store.h"
 #include "support/pty_peer.h"
+#include "support/rigctld.h"
 #include "support/temp_dir.h"
 
 #include <cstdio>
@@ -94,13 +95,41 @@ TEST_F(RadioTool, WrongCommandLinesExitWithTwo)
           "--protocol kenwood --port /dev/x --baud 1000 signal", "--protocol none listen -1",
           "--profile /nonexistent/KESTRAVO.INI get-freq", "--protocol optoscan --port /dev/x read-mem 1",
           "--protocol none --pace slow get-freq", "--protocol none get-freq --pace",
-          "--protocol icom --port /dev/x --signal-detect software get-freq",
-          "--protocol none --signal-detect loud get-freq"}) {
+          "--protocol none --signal-detect software get-freq", "--protocol none --signal-detect loud get-freq",
+          "--protocol hamlib --port /dev/x get-freq", "--protocol icom --port /dev/x --model 3042 get-freq",
+          "--protocol hamlib --model 987654 --port /dev/x get-freq", "--protocol hamlib --model x get-freq"}) {
         Outcome r = run(args);
         EXPECT_EQ(r.rc, 2) << args;
         EXPECT_NE(r.err.find("Try kestravo-radio --help."), std::string::npos) << args;
         EXPECT_EQ(r.out, "") << args;
     }
+}
+
+TEST_F(RadioTool, HamlibModelsAndARigctlServer)
+{
+    Outcome r = run("--list-models ic-r86");
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, "  3079  Icom IC-R8600\n");
+
+    Rigctld server;
+    std::string why;
+    if (!server.start(why)) GTEST_SKIP() << why;
+    const std::string radio = "--protocol hamlib --model 2 --port " + server.address() + " ";
+    r = run(radio + "set-freq 162.55 FMw");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "0162.55000 FMw\n");
+    EXPECT_EQ(run(radio + "get-freq").out, "0162.55000 FMw\n");
+    r = run(radio + "read-mem 1");
+    EXPECT_EQ(r.rc, 4);
+    EXPECT_NE(r.err.find("A radio reached through a rigctl server offers Hamlib no memory channels"),
+              std::string::npos)
+        << r.err;
+    server.stop();
+    r = run(radio + "get-freq");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("Nothing answers for the Hamlib radio Hamlib NET rigctl at " + server.address()),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(RadioTool, PortThatCannotBeOpenedExitsWithOne)

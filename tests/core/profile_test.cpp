@@ -78,7 +78,12 @@ TEST_F(Profile, KeyTableLayout)
     EXPECT_STREQ(globalv[154].key, "AUDSRC");
     EXPECT_EQ(globalv[154].length, AUDIO_SOURCE_LEN);
     EXPECT_STREQ(globalv[161].key, "AUDDAYS");
-    EXPECT_EQ(globalv[162].key[0], '\0');
+    EXPECT_STREQ(globalv[162].key, "HMOD0");
+    EXPECT_EQ(globalv[162].data, &radio_model[0]);
+    EXPECT_STREQ(globalv[177].key, "HDEV7");
+    EXPECT_EQ(globalv[177].data, radio_device[7]);
+    EXPECT_EQ(globalv[177].length, RADIO_DEVICE_LEN);
+    EXPECT_EQ(globalv[178].key[0], '\0');
     EXPECT_EQ(globalv[199].data, nullptr);
 }
 
@@ -95,7 +100,7 @@ TEST_F(Profile, FirstStartWritesAllKeysAndLowersLocalChannels)
     int keys = 0;
     for (const auto& e : globalv)
         if (e.key[0] && (s.query_data(PROFILE_APP, e.key) || s.query_string(PROFILE_APP, e.key))) ++keys;
-    EXPECT_EQ(keys, 162);
+    EXPECT_EQ(keys, 178);
     EXPECT_EQ(*s.query_string(PROFILE_APP, "NAME7"), "SPARE  ");
     EXPECT_EQ(*s.query_string(PROFILE_APP, "DBNAME"), "freqlist.dbf");
     EXPECT_FALSE(s.query_data(PROFILE_APP, "ACKON"));

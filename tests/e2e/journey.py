@@ -52,10 +52,9 @@ class Radio:
         self.slot = slot                    # its radio slot (0..7): ICOM 1, KENWOOD 2, OPTOSCAN 6
         self.first_channel = first_channel  # the slot's default origin
         self.has_memory = has_memory        # LOAD ALL and SET ALL (an OptoScan has no memory commands)
-        # Kenwood and OptoScan radios are asked for their level (Signal
-        # Detect "Software only" in the notebook). An ICOM radio is watched
-        # through the carrier-detect line alone, and a pseudo-terminal has
-        # none: it hears nothing, and the notebook offers no other choice.
+        # Each radio is asked for its squelch and level (Signal Detect
+        # "Software only" in the notebook): a pseudo-terminal has no
+        # carrier-detect line.
         self.hears_signals = hears_signals
         self.tuned = tuned                  # frequency (MHz text) a simulator line tunes, or None
 
@@ -76,7 +75,7 @@ def kenwood_tuned(line):
 
 
 RADIOS = {
-    "icom": Radio("icom", 0, 1, False, civ_tuned),
+    "icom": Radio("icom", 0, 1, True, civ_tuned),
     "kenwood": Radio("kenwood", 1, 0, True, kenwood_tuned),
     "optoscan": Radio("optoscan", 5, 0, True, civ_tuned, has_memory=False),
 }

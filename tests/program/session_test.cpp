@@ -66,8 +66,9 @@ TEST_F(SessionSlot, OptionsGoOverTheSlot)
         {PROT_AOR8000, -1, {}, SIGNAL_BOTH},
         {PROT_OPTOSCAN, -1, SIGNAL_BOTH, SIGNAL_BOTH},
         {{}, 1, SIGNAL_SOFTWARE, SIGNAL_SOFTWARE}, // the profile's Kenwood slot
-        {PROT_ICOM, -1, SIGNAL_SOFTWARE, -1},      // ICOM radios use the line
-        {{}, 0, SIGNAL_BOTH, -1},
+        {PROT_ICOM, -1, SIGNAL_SOFTWARE, SIGNAL_SOFTWARE}, // its squelch read over CI-V
+        {{}, 0, SIGNAL_BOTH, SIGNAL_BOTH},                  // the profile's ICOM slot
+        {PROT_LOCAL, -1, SIGNAL_SOFTWARE, -1},              // the simulated radio has no level to read
         {PROT_LOCAL, -1, SIGNAL_HARDWARE, SIGNAL_HARDWARE},
     };
     for (const Case& c : cases) {
@@ -80,7 +81,7 @@ TEST_F(SessionSlot, OptionsGoOverTheSlot)
         const int slot = choose(o);
         if (c.expect_signal < 0) {
             EXPECT_EQ(slot, -1);
-            EXPECT_NE(fault.find("does not apply to icom"), std::string::npos) << fault;
+            EXPECT_NE(fault.find("does not apply to none"), std::string::npos) << fault;
             continue;
         }
         ASSERT_GE(slot, 0) << fault;

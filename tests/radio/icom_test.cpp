@@ -168,6 +168,19 @@ TEST(IcomDecode, OptoScanLevelFormula)
         EXPECT_EQ(opto_level(c.hundreds, c.tens_units), c.level) << int(c.hundreds) << " " << int(c.tens_units);
 }
 
+TEST(IcomDecode, SMeterOnTheProgramScale)
+{
+    struct Case {
+        uint8_t hundreds, tens_units;
+        int level;
+    } cases[] = {
+        {0x00, 0x00, 0}, {0x00, 0x06, 0},  {0x00, 0x13, 1},  {0x00, 0x93, 7},  {0x01, 0x20, 9},
+        {0x01, 0x40, 9}, {0x01, 0x60, 10}, {0x02, 0x01, 11}, {0x02, 0x41, 12}, {0x02, 0x55, 12},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(icom_meter_level(c.hundreds, c.tens_units), c.level) << int(c.hundreds) << " " << int(c.tens_units);
+}
+
 TEST_F(IcomReader, FrequencyReply)
 {
     EXPECT_EQ(feed({0xFE, 0xFE, 0x00, 0x08, 0x03, 0x00, 0x00, 0x50, 0x45, 0x01, 0xFD}), 1);
@@ -264,6 +277,26 @@ TEST_F(IcomReader, OptoScanSquelchAndLevel)
     }
     // The ICOM address is not this radio's.
     EXPECT_EQ(feed({0xFE, 0xFE, 0x00, 0x08, 0xFB, 0xFD}), 0);
+}
+
+TEST_F(IcomReader, IcomSquelchAndSMeter)
+{
+    struct Case {
+        Bytes frame;
+        int signal;
+    } cases[] = {
+        {{0xFE, 0xFE, 0x00, 0x08, 0x15, 0x01, 0x01, 0xFD}, 9},
+        {{0xFE, 0xFE, 0x00, 0x08, 0x15, 0x01, 0x00, 0xFD}, 0},
+        {{0xFE, 0xFE, 0x00, 0x08, 0x15, 0x02, 0x00, 0x93, 0xFD}, 7},
+        {{0xFE, 0xFE, 0x00, 0x08, 0x15, 0x02, 0x02, 0x41, 0xFD}, 12},
+        {{0xFE, 0xFE, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00, 0xFD}, 0},
+    };
+    for (const auto& c : cases) {
+        radio_return_data.flags = 0;
+        EXPECT_EQ(feed(c.frame), 1);
+        EXPECT_EQ(radio_return_data.flags, RR_SIGNAL);
+        EXPECT_EQ(radio_return_data.signal, c.signal);
+    }
 }
 
 // ---- the routines over the serial link, against a radio played byte by byte ----
@@ -514,6 +547,33 @@ protected:
     }
 };
 
+// A radio on a USB cable has no carrier-detect line: the squelch state
+// and the S-meter tell the signal.
+TEST_F(IcomLink, SoftwareDetectionReadsSquelchThenSMeter)
+{
+    radio_signal[SLOT] = 1;
+    const auto log_frequency = exchange("frequency for the log", 0x08, {0x03}, {0x03, 0x00, 0x00, 0x50, 0x45, 0x01});
+    const auto log_mode = exchange("mode for the log", 0x08, {0x04}, {0x04, 0x02});
+    peer.play({exchange("squelch", 0x08, {0x15, 0x01}, {0x15, 0x01, 0x01}),
+               exchange("S-meter", 0x08, {0x15, 0x02}, {0x15, 0x02, 0x00, 0x93}), log_frequency, log_mode});
+    signal_check();
+    finished();
+    EXPECT_EQ(signal_strength, 7);
+
+    // Squelch open below S1: still a signal.
+    peer.play({exchange("squelch", 0x08, {0x15, 0x01}, {0x15, 0x01, 0x01}),
+               exchange("S-meter", 0x08, {0x15, 0x02}, {0x15, 0x02, 0x00, 0x00})});
+    signal_check();
+    finished();
+    EXPECT_EQ(signal_strength, 1);
+
+    peer.play({exchange("squelch closed", 0x08, {0x15, 0x01}, {0x15, 0x01, 0x00})});
+    signal_check();
+    finished();
+    EXPECT_EQ(signal_strength, 0);
+    radio_signal[SLOT] = 0;
+}
+
 TEST_F(OptoLink, RemoteOnAtStartAndOffAtStop)
 {
     peer.play({exchange("remote on", 0x88, {0x7F, 0x02}, {OK})});
@@ -579,6 +639,19 @@ namespace {
 class IcomEndToEnd : public EndToEnd {};
 
 } // namespace
+
+TEST_F(IcomEndToEnd, SoftwareDetectionOfTheSimulatedIcom)
+{
+    start({"--protocol", "icom", "--signal", "145.5=7", "--signal", "146=11"});
+    const std::string icom = "--profile " + profile(PROT_ICOM, 99, 1) + " --slot 1 ";
+    struct Case {
+        const char *freq, *tuned, *level;
+    } cases[] = {{"145.5", "0145.50000 AM\n", "7\n"}, {"146", "0146.00000 AM\n", "11\n"}, {"147", "0147.00000 AM\n", "0\n"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(radio(icom + "set-freq " + c.freq + " AM"), c.tuned);
+        EXPECT_EQ(radio(icom + "signal"), c.level) << c.freq;
+    }
+}
 
 TEST_F(IcomEndToEnd, OptoScanSignalLevel)
 {

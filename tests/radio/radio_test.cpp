@@ -227,7 +227,7 @@ TEST_F(RadioOps, ReturnToVfoCopiesOnlyTheValidFields)
 
 TEST_F(RadioOps, ProtocolNumbersPastTheTableActAsLocal)
 {
-    radio_protocol[SLOT] = 7;
+    radio_protocol[SLOT] = PROTOCOL_COUNT;
     start_radio();
     memory_channel = 3;
     vfo_freq = 4455000;

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -225,17 +226,57 @@ TEST_F(NotebookTest, DefaultsRestoreTheFastPaceWithoutSettleTime)
 TEST_F(NotebookTest, SignalDetectOnlyForProtocolsThatReportALevel)
 {
     turn_to(2);
-    auto* signal = control(373);
+    auto* signal = control<QComboBox>(373);
     EXPECT_TRUE(signal->isEnabled()); // KENWOOD
-    key(364, Qt::Key_Home);           // ICOM
+    key(364, Qt::Key_Home);           // ICOM: its squelch and S-meter, or the line
     EXPECT_EQ(control<QComboBox>(364)->currentText(), "ICOM");
-    EXPECT_FALSE(signal->isEnabled());
-    key(364, Qt::Key_Down); // KENWOOD
     EXPECT_TRUE(signal->isEnabled());
-    key(364, Qt::Key_End); // none
+    key(364, Qt::Key_End); // Hamlib: the radio's own report only
+    EXPECT_EQ(control<QComboBox>(364)->currentText(), "Hamlib");
+    EXPECT_FALSE(signal->isEnabled());
+    EXPECT_EQ(signal->currentText(), "Software only");
+    key(364, Qt::Key_Up); // none
     EXPECT_FALSE(signal->isEnabled());
     key(364, Qt::Key_Up); // OPTOSCAN
     EXPECT_TRUE(signal->isEnabled());
+}
+
+// A Hamlib radio: its model found by typing part of its name, its ranges
+// from the model, and its device.
+TEST_F(NotebookTest, HamlibModelPickedByTyping)
+{
+    turn_to(8);
+    auto* model = control<QComboBox>("hamlib_model");
+    auto* device = control<QLineEdit>("hamlib_device");
+    EXPECT_FALSE(model->isVisibleTo(&nb)); // only for the Hamlib type
+    key(364, Qt::Key_End);
+    EXPECT_TRUE(model->isVisibleTo(&nb));
+    EXPECT_TRUE(device->isVisibleTo(&nb));
+    EXPECT_FALSE(control(362)->isEnabled()); // Hamlib opens the device, not the serial port settings
+
+    model->lineEdit()->clear();
+    QTest::keyClicks(model->lineEdit(), "ic-r8600"); // not the AOR AR8600
+    QCompleter* search = model->completer();
+    ASSERT_EQ(search->completionCount(), 1);
+    EXPECT_EQ(search->currentCompletion(), "3079  Icom IC-R8600");
+    QTest::keyClick(search->popup(), Qt::Key_Down);
+    QTest::keyClick(search->popup(), Qt::Key_Return);
+    EXPECT_EQ(model->currentData().toInt(), 3079);
+    EXPECT_EQ(control<QSpinBox>(365)->value(), 0x96); // its own CI-V address
+    EXPECT_EQ(control<QLineEdit>(366)->text(), "0099");
+    EXPECT_EQ(control<QComboBox>(367)->currentText(), "0");
+    EXPECT_EQ(control<QLineEdit>(371)->text(), "3000.00000");
+    EXPECT_EQ(control<QLineEdit>(372)->text(), "0000.01000");
+    type("hamlib_device", "127.0.0.1:4532");
+    click(NOTEBOOK_OK);
+
+    EXPECT_EQ(radio_protocol[7], PROT_HAMLIB);
+    EXPECT_EQ(radio_model[7], 3079);
+    EXPECT_STREQ(radio_device[7], "127.0.0.1:4532");
+    EXPECT_EQ(radio_signal[7], 1);
+    EXPECT_EQ(radio_chan[7], 99);
+    EXPECT_EQ(radio_top[7], 300000000u);
+    EXPECT_EQ(radio_txadr[7], 0x96);
 }
 
 TEST_F(NotebookTest, RadioAddressTypedInHexadecimal)

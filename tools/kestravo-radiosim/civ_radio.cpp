@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "civ_radio.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -292,7 +293,9 @@ byte_string civ_radio::answer_memory(uint8_t cmd, const byte_string& data)
 
 // The squelch opens and the meter rises where the signal plan has a signal.
 // An OptoScan reports its level as 135 - 10 x level (lower is stronger, 255
-// for nothing); ICOM receivers as 0..255, higher is stronger.
+// for nothing); ICOM receivers as an S-meter reading of 0..255, S9 at 120 and
+// S9+60 dB at 241, so plan levels 1..9 are S-units and 10..12 are 20 dB
+// steps over S9.
 byte_string civ_radio::answer_signal(const byte_string& data)
 {
     if (data.size() != 1) return reply(controller_, {NG});
@@ -303,7 +306,7 @@ byte_string civ_radio::answer_signal(const byte_string& data)
     if (options_.protocol == sim_protocol::optoscan)
         value = level > 0 ? 135 - 10 * level : 255;
     else
-        value = (level * 255 + 6) / 12;
+        value = level <= 9 ? (level * 120 + 4) / 9 : 120 + ((std::min(level, 12) - 9) * 121 + 1) / 3;
     return reply(controller_, {C_SIGNAL, S_LEVEL, uint8_t(value / 100), to_bcd(value % 100)});
 }
 

@@ -8,6 +8,7 @@
 #include "os/serial_device.h"
 #include "program/recording.h"
 #include "radio/drivers.h"
+#include "radio/hamlib_rig.h"
 #include "ui/control_ids.h"
 #include "ui/settings/recording_group.h"
 
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
@@ -31,6 +33,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <bit>
 #include <cstdlib>
 
 namespace {
@@ -324,10 +327,29 @@ QWidget* SettingsNotebook::build_radio_page()
     settle_ = number_field(0, 4, false);
     settle_->setObjectName("settle");
 
+    // A Hamlib radio: its model, found by typing part of its maker, name or
+    // number, and its device or the HOST:PORT of a rigctl server.
+    model_ = new QComboBox;
+    model_->setObjectName("hamlib_model");
+    model_->setEditable(true);
+    model_->setInsertPolicy(QComboBox::NoInsert);
+    for (const hamlib_model& m : hamlib_models())
+        model_->addItem(QString::asprintf("%d  %s %s", m.number, m.maker.c_str(), m.name.c_str()), m.number);
+    model_->completer()->setFilterMode(Qt::MatchContains);
+    model_->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    model_->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    rig_device_ = new QLineEdit;
+    rig_device_->setObjectName("hamlib_device");
+    rig_device_->setMaxLength(RADIO_DEVICE_LEN - 1);
+    rig_device_->setPlaceholderText("/dev/ttyUSB0, or HOST:PORT with model 2");
+
     auto* radio = new QGroupBox("Radio");
     auto* left = new QFormLayout(radio);
+    radio_rows_ = left;
     left->addRow("radio Name", name_);
     left->addRow("radio type", protocol_);
+    left->addRow("Hamlib model", model_);
+    left->addRow("Hamlib device", rig_device_);
     left->addRow("Txadr", txadr_);
     left->addRow("Max Channel", max_channel_);
     left->addRow("Origin", origin_);
@@ -355,6 +377,7 @@ QWidget* SettingsNotebook::build_radio_page()
     column->addStretch(1);
 
     connect(protocol_, &QComboBox::currentIndexChanged, this, &SettingsNotebook::protocol_changed);
+    connect(model_, &QComboBox::activated, this, &SettingsNotebook::model_chosen);
     connect(com_, &QComboBox::currentIndexChanged, this, &SettingsNotebook::com_changed);
     connect(device_, &QComboBox::editTextChanged, this, &SettingsNotebook::device_text_changed);
     connect(pace_, &QComboBox::currentIndexChanged, this, &SettingsNotebook::pace_changed);
@@ -413,6 +436,8 @@ void SettingsNotebook::radio_parms_to_dply(int radio)
     min_freq_->setText(QString::fromStdString(freq_text(p.min_freq)));
     pace_->setCurrentIndex(pace_->findData(p.pace == PACE_FIXED ? PACE_FIXED : PACE_FAST));
     settle_->setText(QString::number(std::min<unsigned>(p.settle, SETTLE_MAX_MS)));
+    model_->setCurrentIndex(model_->findData(int(p.model)));
+    rig_device_->setText(QString::fromLocal8Bit(p.device));
     protocol_changed();
     pace_changed();
 }
@@ -439,19 +464,52 @@ void SettingsNotebook::radio_parms_from_dply(int radio)
     p.pace = uint16_t(pace_->currentData().toInt());
     // The field takes four digits; more than the most is the most.
     p.settle = uint16_t(std::min(settle_->text().toInt(), int(SETTLE_MAX_MS)));
+    p.model = model_->currentIndex() >= 0 ? model_->currentData().toInt() : 0;
+    QByteArray device = rig_device_->text().toLocal8Bit().left(RADIO_DEVICE_LEN - 1);
+    std::snprintf(p.device, sizeof p.device, "%s", device.constData());
 }
 
-// Signal Detect is for the protocols that offer a choice.
+// Signal Detect is for the protocols that offer a choice; a single choice
+// is shown, not offered. A radio whose driver opens it itself (Hamlib) has
+// no serial settings of the program's but the baud rate and Txadr, which
+// are passed on; a Hamlib radio shows its model and device.
 void SettingsNotebook::protocol_changed()
 {
     const int p = protocol_->currentIndex();
-    signal_->setEnabled(p >= 0 && p < PROTOCOL_COUNT && radio_drivers[p].signal_choices != SIGNAL_HARDWARE_ONLY);
+    const radio_driver& driver = protocol_driver(p);
+    const uint8_t choices = driver.signal_choices;
+    const bool single = (choices & (choices - 1)) == 0;
+    signal_->setEnabled(!single);
+    if (single) signal_->setCurrentIndex(std::countr_zero(choices));
+    radio_rows_->setRowVisible(model_, p == PROT_HAMLIB);
+    radio_rows_->setRowVisible(rig_device_, p == PROT_HAMLIB);
+    for (QWidget* link_only : std::initializer_list<QWidget*>{com_, device_, flow_, data_bits_, stop_bits_,
+                                                               send_delay_, pace_})
+        link_only->setEnabled(!driver.own_link);
+    pace_changed();
+}
+
+// A model picked: the slot takes its CI-V address and its channel and
+// frequency ranges, where Hamlib knows them before the radio is opened.
+void SettingsNotebook::model_chosen(int index)
+{
+    hamlib_facts facts;
+    if (index < 0 || !hamlib_model_facts(model_->itemData(index).toInt(), facts)) return;
+    if (facts.civ_address > 0) txadr_->setValue(facts.civ_address);
+    if (facts.first_channel <= facts.last_channel) {
+        max_channel_->setText(QString::asprintf("%04d", facts.last_channel));
+        origin_->setCurrentIndex(facts.first_channel > 0 ? 1 : 0);
+    }
+    if (facts.lowest < facts.highest) {
+        max_freq_->setText(QString::fromStdString(freq_text(facts.highest)));
+        min_freq_->setText(QString::fromStdString(freq_text(facts.lowest)));
+    }
 }
 
 // The settle time is the fast pace's: fixed pauses have their own.
 void SettingsNotebook::pace_changed()
 {
-    settle_->setEnabled(pace_->currentData().toInt() == PACE_FAST);
+    settle_->setEnabled(pace_->currentData().toInt() == PACE_FAST && !protocol_driver(protocol_->currentIndex()).own_link);
 }
 
 void SettingsNotebook::com_changed()

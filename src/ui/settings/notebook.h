@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -68,6 +69,7 @@ private:
     QWidget* build_radio_page();
     void page_selected(int page);
     void protocol_changed();
+    void model_chosen(int index);
     void com_changed();
     void device_text_changed(const QString& text);
     void pace_changed();
@@ -112,4 +114,7 @@ private:
     QComboBox* pace_;
     QLineEdit* settle_;
     QComboBox* signal_;
+    QFormLayout* radio_rows_;
+    QComboBox* model_;      // Hamlib's models, searchable by typing
+    QLineEdit* rig_device_; // the Hamlib radio's device or HOST:PORT
 };

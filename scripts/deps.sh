@@ -10,6 +10,9 @@ xvfb xauth x11-apps netpbm xdotool pkg-config libsqlite3-dev libpq-dev postgresq
 # entry, the AppStream metadata and the manual pages.
 KESTRAVO_PACKAGES="$KESTRAVO_PACKAGES dpkg-dev fakeroot librsvg2-bin desktop-file-utils appstream groff-base"
 
+# Tests: CHIRP's Python modules, whose CSV driver checks the channel lists.
+KESTRAVO_PACKAGES="$KESTRAVO_PACKAGES chirp"
+
 install_missing_packages() {
     local missing=()
     for p in $KESTRAVO_PACKAGES "$@"; do

@@ -42,14 +42,11 @@ void read_tone(const Columns& c, const CsvRecord& r, ListChannel& ch)
     const std::string& ctone = csv_field(r, c.ctone >= 0 ? c.ctone : c.rtone);
     if (tone_mode.empty()) return;
     if (tone_mode == "TSQL-R" && parse_tone(ctone, ch.mute_tone)) return;
-    if (tone_mode == "Tone")
-        ch.kept_out = "Tone " + rtone;
-    else if (tone_mode == "TSQL" || tone_mode == "TSQL-R")
-        ch.kept_out = tone_mode + " " + ctone;
-    else if (tone_mode.rfind("DTCS", 0) == 0)
-        ch.kept_out = tone_mode + " " + csv_field(r, c.dtcs);
-    else
-        ch.kept_out = tone_mode;
+    const std::string& value = tone_mode == "Tone"                 ? rtone
+                               : tone_mode.rfind("TSQL", 0) == 0   ? ctone
+                               : tone_mode.rfind("DTCS", 0) == 0   ? csv_field(r, c.dtcs)
+                                                                   : tone_mode;
+    ch.kept_out = value == tone_mode || value.empty() ? tone_mode : tone_mode + " " + value;
 }
 
 } // namespace

@@ -98,6 +98,8 @@ private:
     void transfer(int id, long mp2);
     void recall();
     void save();
+    // Import channels (316) and Export channels (317), main_window_lists.cpp.
+    void channel_list(int id);
     void new_dbase(long mp2);
     void logging_file();
     void settings();
@@ -140,6 +142,7 @@ private:
     std::map<int, QAction*> menu_items_;
     std::map<int, int> handled_;
     int hold_depth_ = 0;
+    ChannelListChoice last_list_; // the channel list imported or exported last
     bool quit_requested_ = false;
 
     QLabel* progress_label_ = nullptr;

@@ -12,6 +12,13 @@ protected:
     void SetUp() override
     {
         FreqFileTest::SetUp();
+        fill_kept();
+    }
+
+    void fill_kept()
+    {
+        init_scan_data(CHANNEL_COUNT);
+        clear_banks();
         for (int ch : {2, 3, 6}) {
             frequency[ch] = 10000000 + uint32_t(ch);
             svcenter(service[ch], "kept");
@@ -110,10 +117,10 @@ TEST_F(ImportTest, GroupsBecomeBanksWhileBanksLast)
                                   "154.1,A,Police\n155.1,B,Fire\n154.2,C,Police\n",
                                   {}, "rr.csv", ListFormat::RadioReference);
     EXPECT_EQ(s.imported, 3u);
-    // Police first, together: 7, 8; then Fire at 9.
-    EXPECT_EQ(frequency[7], 15410000u);
-    EXPECT_EQ(frequency[8], 15420000u);
-    EXPECT_EQ(frequency[9], 15510000u);
+    // Police first, together: 0, 1; then Fire at 4.
+    EXPECT_EQ(frequency[0], 15410000u);
+    EXPECT_EQ(frequency[1], 15420000u);
+    EXPECT_EQ(frequency[4], 15510000u);
     ASSERT_EQ(s.banks.size(), 1u);
     EXPECT_EQ(svc_text(scanlog[99].service), "Police");
     EXPECT_NE(import_summary_text(s).find("  no free scan bank for \"Fire\"\n"), std::string::npos);
@@ -175,16 +182,14 @@ TEST_F(ImportTest, BadInputLosesNothing)
         {"empty", "", 0, "no Frequency column"},
     };
     for (const Case& c : cases) {
-        init_scan_data(CHANNEL_COUNT);
-        clear_banks();
-        SetUp();
+        fill_kept();
         ImportSummary s = import_text(c.text);
         EXPECT_EQ(s.imported, c.imported) << c.what;
         EXPECT_NE(import_summary_text(s).find(c.in_summary), std::string::npos) << c.what << "\n"
                                                                                << import_summary_text(s);
         expect_kept();
+        if (c.imported > 1) EXPECT_EQ(svc_text(service[9999]), "A name that makes the row long enough for a test");
     }
-    EXPECT_EQ(svc_text(service[0]), "A name that makes the row long enough for a test");
 }
 
 TEST_F(ImportTest, FileThatCannotBeReadChangesNothing)

@@ -127,10 +127,16 @@ uint32_t channel_frequency(const ListChannel& l, ImportSummary& s)
 
 void make_bank(const std::string& name, const std::vector<int>& placed, ImportSummary& s)
 {
+    auto [lo, hi] = std::minmax_element(placed.begin(), placed.end());
+    // A bank from channel 0 to channel 0 reads as an empty one in the
+    // frequency file.
+    if (*hi == 0) {
+        s.notes.push_back({0, "no scan bank for \"" + name + "\": channel 0 alone cannot be one"});
+        return;
+    }
     for (int b = 0; b < BANK_COUNT; ++b) {
         scan_bank& bank = scanlog[b];
         if (bank.first || bank.last || bank.enabled || !svc_text(bank.service).empty()) continue;
-        auto [lo, hi] = std::minmax_element(placed.begin(), placed.end());
         bank.first = *lo;
         bank.last = *hi;
         bank.enabled = 1;

@@ -124,6 +124,14 @@ TEST_F(ImportTest, GroupsBecomeBanksWhileBanksLast)
     ASSERT_EQ(s.banks.size(), 1u);
     EXPECT_EQ(svc_text(scanlog[99].service), "Police");
     EXPECT_NE(import_summary_text(s).find("  no free scan bank for \"Fire\"\n"), std::string::npos);
+
+    // Channel 0 alone would be a bank the frequency file reads as empty.
+    fill_kept();
+    frequency[1] = 1;
+    s = import_text("Frequency\n146.52\n");
+    EXPECT_EQ(frequency[0], 14652000u);
+    EXPECT_TRUE(s.banks.empty());
+    EXPECT_EQ(scanlog[0].enabled, 0);
 }
 
 TEST_F(ImportTest, FieldsSkipPriorityTonesRoundingAndModes)

@@ -102,7 +102,8 @@ int import(const Options& o)
     if (std::filesystem::exists(o.frq, ec) && readfile(o.frq.c_str()) != READ_OK) return EXIT_FILE;
     ImportSummary s = import_channel_file(o.format, o.file, o.import_options);
     std::fputs(import_summary_text(s).c_str(), stdout);
-    if (s.priority >= 0) std::puts("(The priority channel is a setting of the program: the frequency file keeps no mark.)");
+    if (s.priority >= 0)
+        std::puts("(The priority channel is a setting of the program: the frequency file keeps no mark.)");
     if (!s.error.empty()) return EXIT_FILE;
     if (s.imported == 0) return 0;
     if (writefile(o.frq.c_str()) != WRITE_OK) {

@@ -33,9 +33,8 @@ char upper(char c)
 
 bool same_text(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return upper(x) == upper(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
 }
 
 bool starts_with_text(std::string_view text, std::string_view start)
@@ -346,12 +345,11 @@ int list_mode(std::string_view name)
     };
     // Kestravo's own names, then the other programs'.
     static const Alias aliases[] = {
-        {"FM", 0},          {"NFM", 1},         {"FMN", 1},        {"Narrow FM", 1}, {"WFM", 2},
-        {"FMW", 2},         {"WFM (mono)", 2},  {"WFM (stereo)", 2}, {"WFM (oirt)", 2}, {"AM", 3},
-        {"NAM", 3},         {"AMN", 3},         {"AM-Sync", 3},    {"LSB", 4},       {"USB", 5},
-        {"SSB", 6},         {"CW", 7},          {"CWR", 7},        {"NCW", 7},       {"NCWR", 7},
-        {"CW-L", 7},        {"CW-U", 7},        {"RTTY", 8},       {"RTTYR", 8},     {"FSK", 8},
-        {"FSKR", 8},
+        {"FM", 0},         {"NFM", 1},          {"FMN", 1},        {"Narrow FM", 1}, {"WFM", 2},  {"FMW", 2},
+        {"WFM (mono)", 2}, {"WFM (stereo)", 2}, {"WFM (oirt)", 2}, {"AM", 3},        {"NAM", 3},  {"AMN", 3},
+        {"AM-Sync", 3},    {"LSB", 4},          {"USB", 5},        {"SSB", 6},       {"CW", 7},   {"CWR", 7},
+        {"NCW", 7},        {"NCWR", 7},         {"CW-L", 7},       {"CW-U", 7},      {"RTTY", 8}, {"RTTYR", 8},
+        {"FSK", 8},        {"FSKR", 8},
     };
     name = trimmed(name);
     for (const Alias& a : aliases)

@@ -50,8 +50,8 @@ struct ListNote {
 struct ChannelList {
     std::vector<ListChannel> channels;
     std::vector<ListNote> skipped;
-    unsigned rows = 0;  // data rows read, the skipped ones included
-    std::string error;  // why the file as a whole cannot be read; empty: it can
+    unsigned rows = 0; // data rows read, the skipped ones included
+    std::string error; // why the file as a whole cannot be read; empty: it can
 };
 
 // Largest list file read, bytes.

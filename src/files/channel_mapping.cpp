@@ -46,7 +46,7 @@ std::string service_text(const ListChannel& ch)
 
 // The channels of each group, in the order the groups first appear.
 std::vector<std::pair<std::string, std::vector<const ListChannel*>>> groups_of(const ChannelList& list,
-                                                                              const std::string& fallback)
+                                                                               const std::string& fallback)
 {
     std::vector<std::pair<std::string, std::vector<const ListChannel*>>> groups;
     for (const ListChannel& ch : list.channels) {

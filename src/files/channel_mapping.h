@@ -30,8 +30,8 @@ struct ImportSummary {
     ListFormat format = ListFormat::Chirp;
     std::string error; // the file could not be read: nothing changed
     unsigned rows = 0, imported = 0;
-    std::vector<ListNote> skipped; // rows not imported, and why
-    std::vector<ListNote> notes;   // rows imported with a remark
+    std::vector<ListNote> skipped;                 // rows not imported, and why
+    std::vector<ListNote> notes;                   // rows imported with a remark
     std::map<std::string, unsigned> unknown_modes; // stored as "???", by name
     std::vector<BankMade> banks;
     int priority = -1; // the priority channel the list named

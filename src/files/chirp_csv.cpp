@@ -6,9 +6,9 @@
 namespace {
 
 const char* const chirp_columns[] = {
-    "Location", "Name",     "Frequency", "Duplex", "Offset", "Tone",  "rToneFreq", "cToneFreq", "DtcsCode",
-    "DtcsPolarity", "RxDtcsCode", "CrossMode", "Mode", "TStep", "Skip", "Power", "Comment", "URCALL",
-    "RPT1CALL", "RPT2CALL", "DVCODE",
+    "Location",  "Name",     "Frequency",    "Duplex",     "Offset",    "Tone",     "rToneFreq",
+    "cToneFreq", "DtcsCode", "DtcsPolarity", "RxDtcsCode", "CrossMode", "Mode",     "TStep",
+    "Skip",      "Power",    "Comment",      "URCALL",     "RPT1CALL",  "RPT2CALL", "DVCODE",
 };
 static_assert(std::size(chirp_columns) == 21);
 
@@ -27,8 +27,7 @@ struct Columns {
           tone_mode(csv_column(t, "Tone")), rtone(csv_column(t, "rToneFreq")), ctone(csv_column(t, "cToneFreq")),
           dtcs(csv_column(t, "DtcsCode")), mode(csv_column(t, "Mode")), skip(csv_column(t, "Skip")),
           comment(csv_column(t, "Comment"))
-    {
-    }
+    {}
 };
 
 // The squelch of a row. Only a reverse tone squelch (the channel muted while
@@ -42,10 +41,10 @@ void read_tone(const Columns& c, const CsvRecord& r, ListChannel& ch)
     const std::string& ctone = csv_field(r, c.ctone >= 0 ? c.ctone : c.rtone);
     if (tone_mode.empty()) return;
     if (tone_mode == "TSQL-R" && parse_tone(ctone, ch.mute_tone)) return;
-    const std::string& value = tone_mode == "Tone"                 ? rtone
-                               : tone_mode.rfind("TSQL", 0) == 0   ? ctone
-                               : tone_mode.rfind("DTCS", 0) == 0   ? csv_field(r, c.dtcs)
-                                                                   : tone_mode;
+    const std::string& value = tone_mode == "Tone"               ? rtone
+                               : tone_mode.rfind("TSQL", 0) == 0 ? ctone
+                               : tone_mode.rfind("DTCS", 0) == 0 ? csv_field(r, c.dtcs)
+                                                                 : tone_mode;
     ch.kept_out = value == tone_mode || value.empty() ? tone_mode : tone_mode + " " + value;
 }
 

@@ -18,7 +18,7 @@ struct GqrxMode {
 };
 const GqrxMode gqrx_modes[] = {
     {"Narrow FM", 10000}, {"Narrow FM", 10000}, {"WFM (mono)", 160000}, {"AM", 10000}, {"LSB", 2800},
-    {"USB", 2800},        {"USB", 2800},        {"CW-U", 500},          {"USB", 2800},  {"AM", 10000},
+    {"USB", 2800},        {"USB", 2800},        {"CW-U", 500},          {"USB", 2800}, {"AM", 10000},
 };
 static_assert(std::size(gqrx_modes) == MODULATION_COUNT);
 

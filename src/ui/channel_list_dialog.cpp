@@ -80,9 +80,8 @@ public:
 private:
     void browse()
     {
-        QString chosen =
-            import_ ? QFileDialog::getOpenFileName(this, windowTitle(), file_->text(), list_filter)
-                    : QFileDialog::getSaveFileName(this, windowTitle(), file_->text(), list_filter);
+        QString chosen = import_ ? QFileDialog::getOpenFileName(this, windowTitle(), file_->text(), list_filter)
+                                 : QFileDialog::getSaveFileName(this, windowTitle(), file_->text(), list_filter);
         if (!chosen.isEmpty()) file_->setText(chosen);
     }
 

@@ -72,8 +72,9 @@ TEST_F(ChannelsTool, RefusalsLeaveTheFrequencyFileAsItWas)
     }
     EXPECT_NE(run("import chirp " + dir.path("none.csv") + " --frq " + frq).find("cannot open"), std::string::npos);
     write_whole_file(dir.path("bin.csv"), std::string("\0\1\2", 3));
-    EXPECT_NE(run("import chirp " + dir.path("bin.csv") + " --frq " + frq).find("not a text file. Nothing was "
-                                                                                "imported.\nexit 1"),
+    EXPECT_NE(run("import chirp " + dir.path("bin.csv") + " --frq " + frq)
+                  .find("not a text file. Nothing was "
+                        "imported.\nexit 1"),
               std::string::npos);
     EXPECT_EQ(read_whole_file(frq), before);
     EXPECT_NE(run("export chirp a.csv --frq " + dir.path("none.frq")).find("exit 1"), std::string::npos);

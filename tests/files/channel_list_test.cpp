@@ -48,10 +48,18 @@ TEST(ListNumbers, DecimalsCommasRoundingAndRefusals)
         uint64_t hz;
     };
     const Case cases[] = {
-        {"146.52", true, 146520000},  {"146,520000", true, 146520000}, {" 0.0000125 ", true, 13},
-        {"9999.99999", true, 9999999990}, {"7", true, 7000000},         {".5", true, 500000},
-        {"", false, 0},               {"abc", false, 0},               {"1.2.3", false, 0},
-        {"-5", false, 0},             {"146.52 MHz", false, 0},        {"99999999999999999999", false, 0},
+        {"146.52", true, 146520000},
+        {"146,520000", true, 146520000},
+        {" 0.0000125 ", true, 13},
+        {"9999.99999", true, 9999999990},
+        {"7", true, 7000000},
+        {".5", true, 500000},
+        {"", false, 0},
+        {"abc", false, 0},
+        {"1.2.3", false, 0},
+        {"-5", false, 0},
+        {"146.52 MHz", false, 0},
+        {"99999999999999999999", false, 0},
     };
     for (const Case& c : cases) {
         uint64_t hz = 0;
@@ -69,9 +77,8 @@ TEST(ListNumbers, DecimalsCommasRoundingAndRefusals)
 TEST(ListModes, NamesOfEveryFormat)
 {
     const std::pair<const char*, int> cases[] = {
-        {"FM", 0},  {"NFM", 1},        {"fmn", 1}, {"Narrow FM", 1}, {"WFM", 2},  {"WFM (stereo)", 2},
-        {"AM", 3},  {"LSB", 4},        {"USB", 5}, {"CW", 7},        {"CW-U", 7}, {"RTTY", 8},
-        {"FSK", 8}, {"P25", 9},        {"DMR", 9}, {"", 9},
+        {"FM", 0},  {"NFM", 1}, {"fmn", 1},  {"Narrow FM", 1}, {"WFM", 2}, {"WFM (stereo)", 2}, {"AM", 3},  {"LSB", 4},
+        {"USB", 5}, {"CW", 7},  {"CW-U", 7}, {"RTTY", 8},      {"FSK", 8}, {"P25", 9},          {"DMR", 9}, {"", 9},
     };
     for (auto [name, mode] : cases) EXPECT_EQ(list_mode(name), mode) << name;
 }
@@ -208,17 +215,18 @@ TEST(RadioReferenceCsv, ToneColumnsTagsAndModes)
 
 TEST(GqrxBookmarks, TagBlockThenBookmarks)
 {
-    ChannelList l = read_gqrx_bookmarks("# Tag name          ;  color\n"
-                                        "Untagged            ; #c0c0c0\n"
-                                        "Marine              ; #ff0000\n"
-                                        "\n"
-                                        "# Frequency ; Name                     ; Modulation          ;  Bandwidth; Tags\n"
-                                        "   162400000; NOAA 1                   ; Narrow FM           ;      10000; Marine\n"
-                                        "     7074000; FT8                      ; USB                 ;       2800; "
-                                        "Untagged,Digital\n"
-                                        "   100000000; Only three; WFM (stereo)\n"
-                                        "       x; Bad ; AM ; 1; \n"
-                                        "   118100000; Tower ; AM ; 10000; \n");
+    ChannelList l =
+        read_gqrx_bookmarks("# Tag name          ;  color\n"
+                            "Untagged            ; #c0c0c0\n"
+                            "Marine              ; #ff0000\n"
+                            "\n"
+                            "# Frequency ; Name                     ; Modulation          ;  Bandwidth; Tags\n"
+                            "   162400000; NOAA 1                   ; Narrow FM           ;      10000; Marine\n"
+                            "     7074000; FT8                      ; USB                 ;       2800; "
+                            "Untagged,Digital\n"
+                            "   100000000; Only three; WFM (stereo)\n"
+                            "       x; Bad ; AM ; 1; \n"
+                            "   118100000; Tower ; AM ; 10000; \n");
     EXPECT_EQ(l.rows, 5u);
     ASSERT_EQ(l.channels.size(), 3u);
     EXPECT_EQ(l.channels[0].hz, 162400000u);
@@ -228,7 +236,8 @@ TEST(GqrxBookmarks, TagBlockThenBookmarks)
     EXPECT_EQ(l.channels[1].mode, 5);
     EXPECT_EQ(l.channels[1].group, "Digital");
     EXPECT_EQ(l.channels[2].group, "");
-    EXPECT_EQ(why(l), (std::vector<std::string>{"8 not a bookmark (fewer than 5 fields)", "9 frequency is not a number"}));
+    EXPECT_EQ(why(l),
+              (std::vector<std::string>{"8 not a bookmark (fewer than 5 fields)", "9 frequency is not a number"}));
 }
 
 TEST(GqrxBookmarks, WrittenAsGqrxReadsThem)

@@ -153,18 +153,17 @@ TEST_F(ImportTest, FieldsSkipPriorityTonesRoundingAndModes)
     EXPECT_EQ(s.priority, 8);
     EXPECT_EQ(plon[9], 0); // 60.0 is index 0, which means none
     EXPECT_EQ(modulation[10], MODE_UNKNOWN);
-    EXPECT_EQ(import_summary_text(s),
-              "Import of list.csv (CHIRP CSV): 6 rows read, 5 channels imported, 1 skipped.\n"
-              "Skipped:\n"
-              "  frequency above 9999.99999 MHz: line 5\n"
-              "Notes:\n"
-              "  frequency rounded to 10 Hz: line 2\n"
-              "  squelch tone or code not kept (TSQL 100.0): line 3\n"
-              "  tone not in the tone table: not kept: line 4\n"
-              "  a second priority channel: scanned as the others: line 4\n"
-              "Modes not known, stored as \"???\": 2 (P25 2)\n"
-              "Scan bank 0 \"list.csv\": channels 7 to 11\n"
-              "Priority channel: 8\n");
+    EXPECT_EQ(import_summary_text(s), "Import of list.csv (CHIRP CSV): 6 rows read, 5 channels imported, 1 skipped.\n"
+                                      "Skipped:\n"
+                                      "  frequency above 9999.99999 MHz: line 5\n"
+                                      "Notes:\n"
+                                      "  frequency rounded to 10 Hz: line 2\n"
+                                      "  squelch tone or code not kept (TSQL 100.0): line 3\n"
+                                      "  tone not in the tone table: not kept: line 4\n"
+                                      "  a second priority channel: scanned as the others: line 4\n"
+                                      "Modes not known, stored as \"???\": 2 (P25 2)\n"
+                                      "Scan bank 0 \"list.csv\": channels 7 to 11\n"
+                                      "Priority channel: 8\n");
 }
 
 // The bad inputs: each gives a summary, and nothing already in the tables
@@ -194,7 +193,7 @@ TEST_F(ImportTest, BadInputLosesNothing)
         ImportSummary s = import_text(c.text);
         EXPECT_EQ(s.imported, c.imported) << c.what;
         EXPECT_NE(import_summary_text(s).find(c.in_summary), std::string::npos) << c.what << "\n"
-                                                                               << import_summary_text(s);
+                                                                                << import_summary_text(s);
         expect_kept();
         if (c.imported > 1) EXPECT_EQ(svc_text(service[9999]), "A name that makes the row long enough for a test");
     }

@@ -271,6 +271,18 @@ const std::string& csv_field(const CsvRecord& r, int column)
     return column >= 0 && size_t(column) < r.fields.size() ? r.fields[size_t(column)] : EMPTY;
 }
 
+bool csv_frequency(const CsvRecord& r, int column, ListChannel& ch, ChannelList& list)
+{
+    ch.line = r.line;
+    const std::string& freq = csv_field(r, column);
+    const char* why = freq.empty()              ? "no frequency"
+                      : !parse_mhz(freq, ch.hz) ? "frequency is not a number"
+                      : ch.hz == 0              ? "frequency 0"
+                                                : nullptr;
+    if (why) list.skipped.push_back({r.line, why});
+    return !why;
+}
+
 bool parse_scaled(std::string_view text, int scale, uint64_t& out)
 {
     text = trimmed(text);

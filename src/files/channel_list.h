@@ -83,6 +83,10 @@ int csv_column(const CsvTable& t, std::string_view name);
 // The field of `column` in a row, "" when the column or the field is missing.
 const std::string& csv_field(const CsvRecord& r, int column);
 
+// The frequency in MHz of `column` of a row into ch.hz and ch.line; false,
+// with the row noted in list.skipped, when it is missing, no number or 0.
+bool csv_frequency(const CsvRecord& r, int column, ListChannel& ch, ChannelList& list);
+
 // ---- numbers ----
 // A decimal number times 10^scale, rounded to a whole number; a comma stands
 // for the decimal point. False for anything else, or a value past 10^15.

@@ -63,16 +63,7 @@ ChannelList read_chirp_csv(std::string_view text)
     for (const CsvRecord& r : t.rows) {
         ++list.rows;
         ListChannel ch;
-        ch.line = r.line;
-        const std::string& freq = csv_field(r, c.frequency);
-        if (!parse_mhz(freq, ch.hz)) {
-            list.skipped.push_back({r.line, freq.empty() ? "no frequency" : "frequency is not a number"});
-            continue;
-        }
-        if (ch.hz == 0) {
-            list.skipped.push_back({r.line, "frequency 0"});
-            continue;
-        }
+        if (!csv_frequency(r, c.frequency, ch, list)) continue;
         uint64_t location = 0;
         if (parse_scaled(csv_field(r, c.location), 0, location) && location <= INT32_MAX) ch.location = int(location);
         ch.name = csv_field(r, c.name);

@@ -23,16 +23,7 @@ ChannelList read_radioreference_csv(std::string_view text)
     for (const CsvRecord& r : t.rows) {
         ++list.rows;
         ListChannel ch;
-        ch.line = r.line;
-        const std::string& freq = csv_field(r, freq_col);
-        if (!parse_mhz(freq, ch.hz)) {
-            list.skipped.push_back({r.line, freq.empty() ? "no frequency" : "frequency is not a number"});
-            continue;
-        }
-        if (ch.hz == 0) {
-            list.skipped.push_back({r.line, "frequency 0"});
-            continue;
-        }
+        if (!csv_frequency(r, freq_col, ch, list)) continue;
         ch.name = csv_field(r, alpha_col);
         ch.description = csv_field(r, desc_col);
         ch.mode_name = csv_field(r, mode_col);

@@ -12,6 +12,7 @@
 #include "program/startup.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
+#include "scan_breaks.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -45,39 +46,6 @@ public:
         if (msg == counted_msg && ++seen >= limit) die_flag[mode] = 1;
     }
 };
-
-// The LOCAL radio of slot 6 without a port, empty tables, the engine free
-// to run.
-void local_radio()
-{
-    static bool started = [] {
-        svc_heap_create();
-        start_serial_port_thread();
-        return true;
-    }();
-    (void)started;
-    init_state_values();
-    init_radio_slots();
-    init_scan_data(CHANNEL_COUNT);
-    radio_select = PROT_LOCAL;
-    radio_chan[PROT_LOCAL] = CHANNEL_COUNT - 1;
-    minmemory = 0;
-    maxmemory = CHANNEL_COUNT;
-    memory_select = 1;
-    scan_speed = 0;
-    signal_sim = 0;
-    priority_interval = 60000;
-    scan_suspend.post();
-    start_radio();
-}
-
-void fill_valid_channels()
-{
-    for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
-        frequency[ch] = 10000000u + uint32_t(ch) * 1250u;
-        c_flags[ch] = CF_VALID;
-    }
-}
 
 void BM_ScanChannels(benchmark::State& state)
 {

@@ -4,7 +4,8 @@
 # Sourced by ./run and ./test.
 KESTRAVO_PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
 qt6-base-dev libgl-dev python3 python3-dbf shapelib libhamlib-utils \
-xvfb xauth x11-apps netpbm xdotool pkg-config libsqlite3-dev libpq-dev postgresql"
+xvfb xauth x11-apps netpbm xdotool pkg-config libsqlite3-dev libpq-dev postgresql \
+libcivetweb-dev chromium chromium-driver python3-selenium"
 
 # Packaging: dpkg-shlibdeps, the icon's pictures, and the checks of the desktop
 # entry, the AppStream metadata and the manual pages.

@@ -6,13 +6,13 @@
 #include "app/tool_args.h"
 #include "core/freqtext.h"
 #include "core/window_port.h"
+#include "files/activity_report.h"
 #include "files/activity_store.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,31 +130,9 @@ Options parse(int argc, char** argv)
 
 void busiest(const std::vector<activity_row>& rows, size_t limit)
 {
-    struct Channel {
-        uint32_t frequency;
-        int channel;
-        std::string modulation, service;
-        long hits = 0;
-        int64_t seconds = 0, last = 0;
-    };
-    std::map<std::pair<uint32_t, int>, Channel> channels;
-    for (const activity_row& r : rows) {
-        Channel& c = channels[{r.frequency, r.channel}];
-        c.frequency = r.frequency;
-        c.channel = r.channel;
-        c.modulation = r.modulation;
-        if (!r.service.empty()) c.service = r.service;
-        ++c.hits;
-        c.seconds += r.duration;
-        c.last = std::max(c.last, r.start);
-    }
-    std::vector<Channel> list;
-    for (auto& [key, c] : channels) list.push_back(c);
-    std::stable_sort(list.begin(), list.end(), [](const Channel& a, const Channel& b) { return a.hits > b.hits; });
-    if (list.size() > limit) list.resize(limit);
     std::printf("%6s %8s  %-10s %-3s %4s  %-24s  %s\n", "hits", "seconds", "frequency", "mod", "ch", "last heard",
                 "service");
-    for (const Channel& c : list)
+    for (const channel_activity& c : busiest_channels(rows, limit))
         std::printf("%6ld %8lld  %s %-3s %04d  %s  %s\n", c.hits, static_cast<long long>(c.seconds),
                     freq_text(c.frequency).c_str(), c.modulation.c_str(), c.channel, date_text(long(c.last)).c_str(),
                     c.service.c_str());
@@ -162,18 +140,12 @@ void busiest(const std::vector<activity_row>& rows, size_t limit)
 
 void hours(const std::vector<activity_row>& rows)
 {
-    long per_hour[24] = {};
-    for (const activity_row& r : rows) {
-        std::time_t t = std::time_t(r.start);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        ++per_hour[tm.tm_hour];
-    }
-    long most = *std::max_element(std::begin(per_hour), std::end(per_hour));
+    const std::array<long, 24> per_hour = hits_per_hour(rows);
+    long most = *std::max_element(per_hour.begin(), per_hour.end());
     std::printf("hour    hits\n");
     for (int h = 0; h < 24; ++h) {
-        int bar = most ? int((per_hour[h] * 50 + most - 1) / most) : 0;
-        std::printf("%02d  %8ld %s\n", h, per_hour[h], std::string(size_t(bar), '#').c_str());
+        int bar = most ? int((per_hour[size_t(h)] * 50 + most - 1) / most) : 0;
+        std::printf("%02d  %8ld %s\n", h, per_hour[size_t(h)], std::string(size_t(bar), '#').c_str());
     }
 }
 

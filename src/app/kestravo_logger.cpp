@@ -19,6 +19,7 @@
 #include "os/thread.h"
 #include "program/startup.h"
 #include "radio/radio.h"
+#include "web/web_server.h"
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +46,7 @@ constexpr int EXIT_PORT = 1;        // the port cannot be opened
 constexpr int EXIT_USAGE = 2;       // the command line is wrong
 constexpr int EXIT_FILE = 3;        // the frequency file cannot be read or saved
 constexpr int EXIT_NOTHING = 4;     // no valid channels or banks
+constexpr int EXIT_WEB = 5;         // the web page cannot be served
 constexpr int STORE_WAIT_MS = 5000; // how long the end waits for the store
 
 const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode scan|search FREQUENCY-FILE\n"
@@ -76,12 +78,18 @@ const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode 
                                "                      $XDG_STATE_HOME/kestravo/activity.sqlite)\n"
                                "  --no-store          log to the text log only\n"
                                "  --station NAME      the station name of the store's rows (default: host name)\n"
+                               "  --http [ADDRESS:]PORT  serve a live web page of the station (address\n"
+                               "                      default 127.0.0.1); read-only\n"
+                               "  --http-token-file FILE  the token a browser must show when ADDRESS is not\n"
+                               "                      loopback (default $XDG_CONFIG_HOME/kestravo/http-token,\n"
+                               "                      made with a random token, mode 0600, when missing)\n"
                                "\n"
                                "SIGHUP reopens the activity log (after log rotation). On a terminal a status\n"
                                "line shows the frequency, channel, service, signal and hits of the last minute.\n"
                                "\n"
                                "Exit status: 0 ended by a signal, 1 the port cannot be opened, 2 wrong command\n"
-                               "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks.\n";
+                               "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks,\n"
+                               "5 the web page cannot be served.\n";
 
 struct Options {
     RadioOptions radio;
@@ -92,6 +100,8 @@ struct Options {
     std::string store;
     bool no_store = false;
     std::string station;
+    std::optional<http_endpoint> http;
+    std::string token_file;
 };
 
 double parse_minutes(const std::string& text)
@@ -123,6 +133,13 @@ Options parse(int argc, char** argv)
             o.no_store = true;
         else if (arg == "--station")
             o.station = args.value();
+        else if (arg == "--http") {
+            http_endpoint e;
+            std::string error;
+            if (!parse_http_endpoint(args.value(), e, error)) throw UsageError{error};
+            o.http = e;
+        } else if (arg == "--http-token-file")
+            o.token_file = args.value();
         else if (arg.rfind("--", 0) == 0)
             throw UsageError{"unknown option " + arg};
         else if (o.file.empty())
@@ -135,6 +152,7 @@ Options parse(int argc, char** argv)
     if (o.log.size() >= size_t(FILE_NAME_LEN)) throw UsageError{"the log file name is too long"};
     check_radio_options(o.radio);
     if (o.no_store && !o.store.empty()) throw UsageError{"--store and --no-store exclude each other"};
+    if (!o.token_file.empty() && !o.http) throw UsageError{"--http-token-file goes with --http"};
     std::error_code ec;
     if (!o.radio.profile.empty() && !std::filesystem::exists(o.radio.profile, ec))
         throw UsageError{"there is no profile " + o.radio.profile};
@@ -337,21 +355,43 @@ bool on_terminal()
 
 // ---- running ----
 
+// The command line's store, else the profile's, else the default file ("").
+std::string store_name(const Options& o)
+{
+    std::string name = o.store.empty() ? std::string(activity_store_name) : o.store;
+    return name == "default" ? "" : name;
+}
+
 std::unique_ptr<ActivityWriter> start_store(const Options& o)
 {
     if (o.no_store) return nullptr;
     activity_writer_settings settings;
     settings.station = o.station;
-    // The command line's store, else the profile's, else the default file.
-    std::string store_name = o.store.empty() ? std::string(activity_store_name) : o.store;
-    auto writer =
-        std::make_unique<ActivityWriter>(make_activity_store(store_name == "default" ? "" : store_name), settings);
+    auto writer = std::make_unique<ActivityWriter>(make_activity_store(store_name(o)), settings);
     std::string error;
     if (!writer->start(error)) {
         say("Activity store not used: " + error);
         return nullptr;
     }
     return writer;
+}
+
+// The web page, when asked for; a token is needed off loopback.
+std::unique_ptr<WebServer> start_web(const Options& o, std::string& error)
+{
+    web_settings settings;
+    settings.endpoint = *o.http;
+    settings.store = !o.no_store;
+    settings.store_name = store_name(o);
+    const std::string token_file = o.token_file.empty() ? default_token_path() : o.token_file;
+    if (!is_loopback_address(settings.endpoint.address)) {
+        settings.token = load_or_make_token(token_file, error);
+        if (settings.token.empty()) return nullptr;
+    }
+    auto web = std::make_unique<WebServer>(settings);
+    if (!web->start(error)) return nullptr;
+    say("Web page at " + web->url() + (settings.token.empty() ? "" : " (its token is in " + token_file + ")"));
+    return web;
 }
 
 // Waits for SIGTERM, SIGINT or the end of the engine; SIGHUP and the timers
@@ -389,8 +429,18 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
         port.end(EXIT_NOTHING, o.mode == MODE_SCAN ? "No valid channels or banks!" : "No valid search banks!");
         return EXIT_NOTHING;
     }
+    std::unique_ptr<WebServer> web;
+    if (o.http) {
+        std::string error;
+        web = start_web(o, error);
+        if (!web) {
+            port.end(EXIT_WEB, error);
+            return EXIT_WEB;
+        }
+    }
     std::unique_ptr<ActivityWriter> writer = start_store(o);
     set_activity_writer(writer.get());
+    set_hit_listener(web.get());
 
     init_radio(slot);
     int rc = port.end_code;
@@ -406,6 +456,8 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
     console.clear_status();
     stop_radio();
     set_activity_writer(nullptr);
+    set_hit_listener(nullptr);
+    if (web) web->stop();
     if (writer) writer->stop(STORE_WAIT_MS);
     return rc;
 }

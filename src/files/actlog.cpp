@@ -6,6 +6,7 @@
 #include "core/window_port.h"
 #include "files/activity_writer.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
@@ -49,12 +50,14 @@ struct stored_mark {
 // Signal checks of a mode thread and of a radio start may overlap.
 std::mutex stored_mutex;
 stored_mark last_stored; // under stored_mutex
+std::atomic<HitListener*> hit_listener{nullptr};
 
 // The record as a row of the activity store, once per record.
 void hand_to_store()
 {
     ActivityWriter* writer = activity_writer();
-    if (!writer) return;
+    HitListener* listener = hit_listener.load();
+    if (!writer && !listener) return;
     stored_mark mark{long(log_data.start), uint32_t(log_data.frequency), int32_t(log_data.channel)};
     {
         std::lock_guard lock(stored_mutex);
@@ -77,10 +80,16 @@ void hand_to_store()
     row.duration = log_data.elapsed;
     row.signal = log_data.strength;
     row.service = logged_description(mark.channel, mark.frequency);
-    writer->add(std::move(row));
+    if (listener) listener->hit(row);
+    if (writer) writer->add(std::move(row));
 }
 
 } // namespace
+
+void set_hit_listener(HitListener* listener)
+{
+    hit_listener = listener;
+}
 
 std::string log_line(long now)
 {

@@ -24,6 +24,17 @@ extern log_record log_data;
 constexpr int SCANMODE_COUNT = 10;
 extern const char scanmode_text[][10]; // SCANMODE_COUNT entries
 
+struct activity_row;
+// Told of every logged signal once, as its activity-store row is made (the
+// logger's web page). Called on the signal check's thread: must not block.
+class HitListener {
+public:
+    virtual ~HitListener() = default;
+    virtual void hit(const activity_row& row) = 0;
+};
+// Set before the mode thread starts and cleared after it ends.
+void set_hit_listener(HitListener* listener);
+
 // Writes the open record to the log file (when logging is on) and closes it.
 // A log file that cannot be opened is passed over silently; the record then
 // stays open.

@@ -63,7 +63,7 @@ for program in "${programs[@]}"; do
         fail "$program --help failed: $out"
     [[ $out == *Usage:* || $out == *usage:* ]] || fail "$program --help printed no usage: $out"
 done
-for program in kestravo kestravo-radio kestravo-radiosim kestravo-logger kestravo-activity; do
+for program in kestravo kestravo-radio kestravo-radiosim kestravo-logger kestravo-activity kestravo-channels; do
     [[ " ${programs[*]} " == *" $program "* ]] || fail "$program is not among the installed programs"
 done
 
@@ -119,7 +119,7 @@ for page in "$usr"/share/man/man1/*.1.gz; do
     warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
-for program in kestravo kestravo-radio kestravo-radiosim kestravo-logger kestravo-activity; do
+for program in kestravo kestravo-radio kestravo-radiosim kestravo-logger kestravo-activity kestravo-channels; do
     [ -f "$usr/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
 done
 

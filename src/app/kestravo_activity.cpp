@@ -22,7 +22,6 @@ using namespace tool_args;
 namespace {
 
 constexpr int EXIT_STORE = 1; // the store cannot be read
-constexpr int EXIT_USAGE = 2; // the command line is wrong
 
 const char* const usage_text = "Usage: kestravo-activity [OPTIONS] REPORT\n"
                                "\n"
@@ -109,14 +108,7 @@ Options parse(int argc, char** argv)
         throw UsageError{"unknown report \"" + o.report + "\""};
     if (o.args.size() < least || o.args.size() > most) throw UsageError{"wrong number of values for " + o.report};
     if (o.report == "frequency") {
-        const std::string& f = o.args[0];
-        size_t point = f.find('.');
-        std::string whole = f.substr(0, point), fraction = point == std::string::npos ? "" : f.substr(point + 1);
-        bool digits = !whole.empty() && whole.size() <= 4 &&
-                      whole.find_first_not_of("0123456789") == std::string::npos && fraction.size() <= 5 &&
-                      fraction.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits) throw UsageError{"\"" + f + "\" is not a frequency in MHz (up to 9999.99999)"};
-        o.filter.frequency = str_to_freq(f.c_str());
+        o.filter.frequency = parse_frequency(o.args[0]);
     }
     if (o.report == "busiest" && !o.args.empty()) {
         const std::string& n = o.args[0];
@@ -208,14 +200,5 @@ int run(const Options& o)
 
 int main(int argc, char** argv)
 {
-    if (help_asked(argc, argv)) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    try {
-        return run(parse(argc, argv));
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "kestravo-activity: %s\nTry kestravo-activity --help.\n", e.text.c_str());
-        return EXIT_USAGE;
-    }
+    return run_tool("kestravo-activity", usage_text, argc, argv, [&] { return run(parse(argc, argv)); });
 }

@@ -9,9 +9,7 @@
 #include "files/channel_mapping.h"
 #include "files/freqfile.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -19,8 +17,7 @@ using namespace tool_args;
 
 namespace {
 
-constexpr int EXIT_FILE = 1;  // a file cannot be read or written
-constexpr int EXIT_USAGE = 2; // the command line is wrong
+constexpr int EXIT_FILE = 1; // a file cannot be read or written
 
 const char* const usage_text =
     "Usage: kestravo-channels import FORMAT FILE --frq FREQUENCY-FILE [--start CHANNEL] [--replace]\n"
@@ -126,21 +123,8 @@ int export_channels(const Options& o)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(const Options& o)
 {
-    if (help_asked(argc, argv)) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    Options o;
-    try {
-        o = parse(argc, argv);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "kestravo-channels: %s\nTry kestravo-channels --help.\n", e.text.c_str());
-        return EXIT_USAGE;
-    }
     if (!svc_heap_create()) return EXIT_FILE;
     ToolPort port;
     set_window_port(&port);
@@ -150,4 +134,11 @@ int main(int argc, char** argv)
     int rc = o.import ? import(o) : export_channels(o);
     set_window_port(nullptr);
     return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return run_tool("kestravo-channels", usage_text, argc, argv, [&] { return run(parse(argc, argv)); });
 }

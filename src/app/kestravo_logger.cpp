@@ -17,6 +17,8 @@
 #include "files/freqfile.h"
 #include "os/profile_store.h"
 #include "os/thread.h"
+#include "program/commands.h"
+#include "program/session.h"
 #include "program/startup.h"
 #include "radio/radio.h"
 #include "web/web_server.h"
@@ -43,56 +45,57 @@ using namespace tool_args;
 namespace {
 
 constexpr int EXIT_PORT = 1;        // the port cannot be opened
-constexpr int EXIT_USAGE = 2;       // the command line is wrong
 constexpr int EXIT_FILE = 3;        // the frequency file cannot be read or saved
 constexpr int EXIT_NOTHING = 4;     // no valid channels or banks
 constexpr int EXIT_WEB = 5;         // the web page cannot be served
 constexpr int STORE_WAIT_MS = 5000; // how long the end waits for the store
 
-const char* const usage_text = "Usage: kestravo-logger [RADIO] [OPTIONS] --mode scan|search FREQUENCY-FILE\n"
-                               "\n"
-                               "Scans the channels, or searches the banks, of FREQUENCY-FILE without a window\n"
-                               "and logs every signal heard, until SIGTERM or SIGINT (Ctrl+C).\n"
-                               "\n"
-                               "RADIO is a slot of the profile, whose settings (speed, delays, log file...)\n"
-                               "the logger uses as the program does:\n"
-                               "  --profile FILE      the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
-                               "  --slot N            radio slot 1 to 8 (default: the slot used last)\n"
-                               "and, in place of the slot's radio:\n"
-                               "  --protocol NAME     icom, optoscan, kenwood, aor8000, aor2500, aor3000 or none\n"
-                               "  --port DEVICE       its serial port, for example /dev/ttyUSB0\n"
-                               "  --baud N            300, 1200, 2400, 4800, 9600 or 19200\n"
-                               "  --address HEX       CI-V address of an ICOM or OptoScan radio\n"
-                               "and for either:\n"
-                               "  --pace PACE         fast: go on as soon as the radio answers; design: the\n"
-                               "                      fixed pauses of 32 ms after every command (default: the\n"
-                               "                      slot's pace in the settings, fast unless changed there)\n"
-                               "\n"
-                               "OPTIONS:\n"
-                               "  --log FILE          the activity log (default: the profile's, kestravo.log)\n"
-                               "  --save-every MIN    minutes between saves of the frequency file (default 10;\n"
-                               "                      0: only at the end)\n"
-                               "  --store STORE       the activity store: an SQLite file, or a PostgreSQL\n"
-                               "                      connection string postgresql://USER@HOST/DATABASE\n"
-                               "                      (default: the profile's ACTSTORE, or\n"
-                               "                      $XDG_STATE_HOME/kestravo/activity.sqlite)\n"
-                               "  --no-store          log to the text log only\n"
-                               "  --station NAME      the station name of the store's rows (default: host name)\n"
-                               "  --http [ADDRESS:]PORT  serve a live web page of the station (address\n"
-                               "                      default 127.0.0.1); read-only\n"
-                               "  --http-token-file FILE  the token a browser must show when ADDRESS is not\n"
-                               "                      loopback (default $XDG_CONFIG_HOME/kestravo/http-token,\n"
-                               "                      made with a random token, mode 0600, when missing)\n"
-                               "\n"
-                               "SIGHUP reopens the activity log (after log rotation). On a terminal a status\n"
-                               "line shows the frequency, channel, service, signal and hits of the last minute.\n"
-                               "\n"
-                               "Exit status: 0 ended by a signal, 1 the port cannot be opened, 2 wrong command\n"
-                               "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks,\n"
-                               "5 the web page cannot be served.\n";
+const std::string usage_text =
+    std::string("Usage: kestravo-logger [RADIO] [OPTIONS] --mode scan|search FREQUENCY-FILE\n"
+                "\n"
+                "Scans the channels, or searches the banks, of FREQUENCY-FILE without a window\n"
+                "and logs every signal heard, until SIGTERM or SIGINT (Ctrl+C).\n"
+                "\n"
+                "RADIO is a slot of the profile, whose settings (speed, delays, log file...)\n"
+                "the logger uses as the program does:\n"
+                "  --profile FILE      the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
+                "  --slot N            radio slot 1 to 8 (default: the slot used last)\n"
+                "and, in place of the slot's radio:\n"
+                "  --protocol NAME     icom, optoscan, kenwood, aor8000, aor2500, aor3000 or none\n"
+                "  --port DEVICE       its serial port, for example /dev/ttyUSB0\n"
+                "  --baud N            300, 1200, 2400, 4800, 9600 or 19200\n"
+                "  --address HEX       CI-V address of an ICOM or OptoScan radio\n"
+                "and for either:\n") +
+    signal_detect_usage +
+    "  --pace PACE         fast: go on as soon as the radio answers; design: the\n"
+    "                      fixed pauses of 32 ms after every command (default: the\n"
+    "                      slot's pace in the settings, fast unless changed there)\n"
+    "\n"
+    "OPTIONS:\n"
+    "  --log FILE          the activity log (default: the profile's, kestravo.log)\n"
+    "  --save-every MIN    minutes between saves of the frequency file (default 10;\n"
+    "                      0: only at the end)\n"
+    "  --store STORE       the activity store: an SQLite file, or a PostgreSQL\n"
+    "                      connection string postgresql://USER@HOST/DATABASE\n"
+    "                      (default: the profile's ACTSTORE, or\n"
+    "                      $XDG_STATE_HOME/kestravo/activity.sqlite)\n"
+    "  --no-store          log to the text log only\n"
+    "  --station NAME      the station name of the store's rows (default: host name)\n"
+    "  --http [ADDRESS:]PORT  serve a live web page of the station (address\n"
+    "                      default 127.0.0.1); read-only\n"
+    "  --http-token-file FILE  the token a browser must show when ADDRESS is not\n"
+    "                      loopback (default $XDG_CONFIG_HOME/kestravo/http-token,\n"
+    "                      made with a random token, mode 0600, when missing)\n"
+    "\n"
+    "SIGHUP reopens the activity log (after log rotation). On a terminal a status\n"
+    "line shows the frequency, channel, service, signal and hits of the last minute.\n"
+    "\n"
+    "Exit status: 0 ended by a signal, 1 the port cannot be opened, 2 wrong command\n"
+    "line, 3 the frequency file cannot be read or saved, 4 no valid channels or banks,\n"
+    "5 the web page cannot be served.\n";
 
 struct Options {
-    RadioOptions radio;
+    radio_options radio;
     int16_t mode = -1;
     std::string file;
     std::string log;
@@ -202,8 +205,9 @@ private:
 
 // The window port of the logger: message lines and boxes become lines on
 // standard error; the signal meter counts as drawn at once; what would send
-// the program back to MANUAL ends the logger.
-class ConsolePort final : public WindowPort {
+// the program back to MANUAL ends the logger; the frequency file's commands
+// wait until the radio is up.
+class ConsolePort final : public CommandPort {
 public:
     explicit ConsolePort(Console& console) : console_(console) {}
 
@@ -239,17 +243,6 @@ public:
         post(to, msg, mp1, mp2, {});
     }
 
-    void send_command(int cmd, long) override
-    {
-        // The logger runs on the computer's channels, as the memory-source
-        // command of the window sets them.
-        if (cmd == CMD_MEMORY_SOURCE) {
-            memory_select = 1;
-            minmemory = 0;
-            maxmemory = CHANNEL_COUNT;
-        }
-    }
-
     void message_box(const std::string& text, const std::string& title, MessageBoxStyle) override
     {
         console_.line(message_line_text(title + ": " + text, long(std::time(nullptr))));
@@ -272,16 +265,6 @@ void say(const std::string& text)
 }
 
 // ---- the radio and the tables ----
-
-// The slot of the profile, with the radio of the command line in place of
-// its own when one is named, and the pace of the command line when one is
-// named; init_radio then takes both into the link.
-int choose_slot(const Options& o)
-{
-    const int slot = o.radio.slot >= 0 ? o.radio.slot : radio_select < RADIO_SLOTS ? int(radio_select) : 0;
-    apply_radio_options(o.radio, slot);
-    return slot;
-}
 
 // Checked before any radio traffic: would the mode find anything to do?
 bool something_to_do(int16_t mode)
@@ -420,11 +403,14 @@ int watch(const Options& o, const sigset_t& signals, ConsolePort& port, Console&
 int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& signals)
 {
     init_pgm_state(o.radio.profile);
-    int slot = choose_slot(o);
+    Session session(o.radio);
+    std::string fault;
+    const int slot = session.choose_slot(fault);
+    if (slot < 0) throw UsageError{fault};
     logging = 1;
     if (!o.log.empty()) std::snprintf(logfiledlg.name, FILE_NAME_LEN, "%s", o.log.c_str());
     if (readfile(o.file.c_str()) != READ_OK) return EXIT_FILE;
-    port.send_command(CMD_MEMORY_SOURCE, 0);
+    set_memory_select(1); // the logger runs on the computer's channels
     if (!something_to_do(o.mode)) {
         port.end(EXIT_NOTHING, o.mode == MODE_SCAN ? "No valid channels or banks!" : "No valid search banks!");
         return EXIT_NOTHING;
@@ -442,9 +428,9 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
     set_activity_writer(writer.get());
     set_hit_listener(web.get());
 
-    init_radio(slot);
-    int rc = port.end_code;
+    int rc = session.radio_up(slot) ? int(port.end_code) : EXIT_PORT;
     if (rc < 0) {
+        port.run_posted(); // the file's commands, as the window runs them after a read
         start_mode_thread(o.mode);
         say(std::string(o.mode == MODE_SCAN ? "Scanning " : "Searching ") + o.file + ", logging to " + logfiledlg.name +
             (writer ? ", storing in " + writer->store_name() : ""));
@@ -454,7 +440,7 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
         if (!save_tables(o.file) && rc == 0) rc = EXIT_FILE;
     }
     console.clear_status();
-    stop_radio();
+    session.radio_down();
     set_activity_writer(nullptr);
     set_hit_listener(nullptr);
     if (web) web->stop();
@@ -466,27 +452,18 @@ int run(const Options& o, ConsolePort& port, Console& console, const sigset_t& s
 
 int main(int argc, char** argv)
 {
-    if (help_asked(argc, argv)) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    Options options;
-    try {
-        options = parse(argc, argv);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "kestravo-logger: %s\nTry kestravo-logger --help.\n", e.text.c_str());
-        return EXIT_USAGE;
-    }
-    // Every thread started from here on leaves these to sigtimedwait.
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, s);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
     Console console(on_terminal());
     ConsolePort port(console);
-    set_window_port(&port);
-    int rc = run(options, port, console, signals);
+    const int rc = run_tool("kestravo-logger", usage_text, argc, argv, [&] {
+        const Options options = parse(argc, argv);
+        // Every thread started from here on leaves these to sigtimedwait.
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, s);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        set_window_port(&port);
+        return run(options, port, console, signals);
+    });
     set_window_port(nullptr);
     // The serial, database and timer threads end with the process.
     std::fflush(nullptr);

@@ -8,11 +8,7 @@
 #include "core/profile.h"
 #include "core/state.h"
 #include "core/window_port.h"
-#include "os/profile_store.h"
-#include "radio/aor2500.h"
-#include "radio/aor3000.h"
-#include "radio/aor8000.h"
-#include "radio/kenwood.h"
+#include "program/session.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
 
@@ -22,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,51 +26,52 @@ using namespace tool_args;
 namespace {
 
 constexpr int EXIT_PORT = 1;      // the port cannot be opened
-constexpr int EXIT_USAGE = 2;     // the command line is wrong
 constexpr int EXIT_NO_ANSWER = 3; // the radio does not answer
 constexpr int EXIT_REFUSED = 4;   // the radio answered but refused, or did something else
 
-const char* const usage_text = "Usage: kestravo-radio [RADIO] ACTION\n"
-                               "\n"
-                               "Runs one radio operation and prints its result.\n"
-                               "\n"
-                               "RADIO is a slot of the profile:\n"
-                               "  --profile FILE     the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
-                               "  --slot N           radio slot 1 to 8 (default: the slot used last)\n"
-                               "or a radio named here:\n"
-                               "  --protocol NAME    icom, optoscan, kenwood, aor8000, aor2500, aor3000 or none\n"
-                               "                     (none simulates a radio)\n"
-                               "  --port DEVICE      its serial port, for example /dev/ttyUSB0 (optional with none)\n"
-                               "  --baud N           300, 1200, 2400, 4800, 9600 or 19200\n"
-                               "  --address HEX      CI-V address of an ICOM or OptoScan radio, for example 54\n"
-                               "and for either:\n"
-                               "  --pace PACE        fast: go on as soon as the radio answers; design: the\n"
-                               "                     fixed pauses of 32 ms after every command (default: the\n"
-                               "                     slot's pace in the settings; fast for a radio named here)\n"
-                               "\n"
-                               "ACTION is one of:\n"
-                               "  get-freq                print the VFO frequency and mode, like 0146.52000 FM\n"
-                               "  set-freq MHZ [MODE]     tune the VFO (default mode FM) and print it\n"
-                               "  read-mem N              print memory channel N: 0005 0146.52000 FM, or 0005 empty\n"
-                               "  store-mem N MHZ MODE    write memory channel N and print it\n"
-                               "  signal                  check the signal once and print its level, 0 to 12\n"
-                               "  listen SECONDS          print what the radio reports by itself\n"
-                               "\n"
-                               "Modes: FM, FMn, FMw, AM, LSB, USB, SSB, CW, FSK. Channels and frequencies are\n"
-                               "those of the radio. The variables KESTRAVO_COM1 to KESTRAVO_COM4 name the\n"
-                               "devices of the profile's ports 1 to 4.\n"
-                               "\n"
-                               "A result is printed only when the radio confirmed it. Radios that do not\n"
-                               "acknowledge a command (Kenwood and AR8000 tuning; Kenwood, AR8000 and AR2500\n"
-                               "memory writes; ICOM, OptoScan and AR3000 tuning with acknowledgement off) are\n"
-                               "read back afterwards; signal first reads the VFO, so a silent radio fails.\n"
-                               "\n"
-                               "Exit status: 0 done, 1 the port cannot be opened, 2 wrong command line,\n"
-                               "3 the radio does not answer, 4 the radio answered but refused the command\n"
-                               "(or read back something else).\n";
+const std::string usage_text =
+    std::string("Usage: kestravo-radio [RADIO] ACTION\n"
+                "\n"
+                "Runs one radio operation and prints its result.\n"
+                "\n"
+                "RADIO is a slot of the profile:\n"
+                "  --profile FILE     the profile (default $XDG_CONFIG_HOME/kestravo/KESTRAVO.INI)\n"
+                "  --slot N           radio slot 1 to 8 (default: the slot used last)\n"
+                "or a radio named here:\n"
+                "  --protocol NAME    icom, optoscan, kenwood, aor8000, aor2500, aor3000 or none\n"
+                "                     (none simulates a radio)\n"
+                "  --port DEVICE      its serial port, for example /dev/ttyUSB0 (optional with none)\n"
+                "  --baud N           300, 1200, 2400, 4800, 9600 or 19200\n"
+                "  --address HEX      CI-V address of an ICOM or OptoScan radio, for example 54\n"
+                "and for either:\n") +
+    signal_detect_usage +
+    "  --pace PACE        fast: go on as soon as the radio answers; design: the\n"
+    "                     fixed pauses of 32 ms after every command (default: the\n"
+    "                     slot's pace in the settings; fast for a radio named here)\n"
+    "\n"
+    "ACTION is one of:\n"
+    "  get-freq                print the VFO frequency and mode, like 0146.52000 FM\n"
+    "  set-freq MHZ [MODE]     tune the VFO (default mode FM) and print it\n"
+    "  read-mem N              print memory channel N: 0005 0146.52000 FM, or 0005 empty\n"
+    "  store-mem N MHZ MODE    write memory channel N and print it\n"
+    "  signal                  check the signal once and print its level, 0 to 12\n"
+    "  listen SECONDS          print what the radio reports by itself\n"
+    "\n"
+    "Modes: FM, FMn, FMw, AM, LSB, USB, SSB, CW, FSK. Channels and frequencies are\n"
+    "those of the radio. The variables KESTRAVO_COM1 to KESTRAVO_COM4 name the\n"
+    "devices of the profile's ports 1 to 4.\n"
+    "\n"
+    "A result is printed only when the radio confirmed it. Radios that do not\n"
+    "acknowledge a command (Kenwood and AR8000 tuning; Kenwood, AR8000 and AR2500\n"
+    "memory writes; ICOM, OptoScan and AR3000 tuning with acknowledgement off) are\n"
+    "read back afterwards; signal first reads the VFO, so a silent radio fails.\n"
+    "\n"
+    "Exit status: 0 done, 1 the port cannot be opened, 2 wrong command line,\n"
+    "3 the radio does not answer, 4 the radio answered but refused the command\n"
+    "(or read back something else).\n";
 
 struct Options {
-    RadioOptions radio;
+    radio_options radio;
     std::string action;
     std::vector<std::string> args;
 };
@@ -96,21 +92,11 @@ Options parse(int argc, char** argv)
             o.args.push_back(arg);
     }
     if (o.action.empty()) throw UsageError{"no action given"};
-    const RadioOptions& r = o.radio;
+    const radio_options& r = o.radio;
     if (r.protocol && (!r.profile.empty() || r.slot >= 0))
         throw UsageError{"--protocol names a radio of its own; it does not go with --profile or --slot"};
     check_radio_options(r);
     return o;
-}
-
-uint32_t parse_mhz(const std::string& text)
-{
-    size_t point = text.find('.');
-    std::string whole = text.substr(0, point);
-    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
-    if (!all_digits(whole, 4) || (!fraction.empty() && !all_digits(fraction, 5)))
-        throw UsageError{"\"" + text + "\" is not a frequency in MHz (up to 9999.99999)"};
-    return str_to_freq(text.c_str());
 }
 
 uint8_t parse_mode(const std::string& text)
@@ -120,30 +106,13 @@ uint8_t parse_mode(const std::string& text)
     return uint8_t(mode);
 }
 
-// The last memory channel the protocol can name.
-int protocol_last_channel(int protocol)
+int parse_channel(const std::string& text, int s)
 {
-    switch (protocol) {
-    case PROT_KENWOOD:
-        return KENWOOD_CHANNEL_MAX;
-    case PROT_AOR8000:
-        return AOR8000_CHANNEL_MAX;
-    case PROT_AOR3000:
-        return AOR3000_CHANNEL_MAX;
-    case PROT_AOR2500:
-        return AOR2500_CHANNEL_MAX;
-    default:
-        return CHANNEL_COUNT - 1;
-    }
-}
-
-int parse_channel(const std::string& text)
-{
-    int s = radio_select;
-    if (selected_protocol() == PROT_OPTOSCAN) throw UsageError{"the OptoScan has no memory channels"};
+    const radio_driver& driver = protocol_driver(radio_protocol[s]);
+    if (!driver.memory_commands) throw UsageError{"the OptoScan has no memory channels"};
     if (!all_digits(text, 4)) throw UsageError{"\"" + text + "\" is not a channel number"};
     int ch = std::stoi(text);
-    const int last = std::min(int(radio_chan[s]), protocol_last_channel(selected_protocol()));
+    const int last = std::min(int(radio_chan[s]), driver.last_channel);
     if (ch < radio_origin[s] || ch > last)
         throw UsageError{"channel " + text + " is not one of the radio's channels " +
                          std::to_string(int(radio_origin[s])) + " to " + std::to_string(last)};
@@ -170,12 +139,9 @@ void expect_args(const Options& o, size_t least, size_t most)
 // meter counts as drawn at once.
 class ToolPort final : public WindowPort {
 public:
-    std::atomic<bool> open_failed{false};
-
     void post(Window, int msg, long, long, std::string text) override
     {
         if (msg == UM_SHOW_SIGNAL) signal_dply_complete.post();
-        if (msg == UM_PORT_OPEN_FAILED) open_failed = true;
         if (msg == UM_SHOW_MESSAGE) {
             // "<24-character date>:<text>": the text is what matters here
             size_t colon = text.size() > 24 && text[24] == ':' ? 25 : 0;
@@ -184,31 +150,23 @@ public:
     }
 };
 
-// Picks the radio slot the options describe and makes it the selected one.
-void select_radio(const RadioOptions& o)
+// The slot of the radio the options name: a slot of the profile, or a
+// radio of its protocol's own defaults.
+int choose_radio(const Options& o, Session& session)
 {
     init_state_values();
     init_radio_slots();
-    int slot;
-    if (o.protocol) {
-        // The initial slot of that protocol gives the other settings.
-        slot = 0;
-        while (slot < RADIO_SLOTS - 1 && radio_protocol[slot] != *o.protocol) ++slot;
-    } else {
+    if (!o.radio.protocol) {
         std::error_code ec;
-        if (!o.profile.empty() && !std::filesystem::exists(o.profile, ec))
-            throw UsageError{"there is no profile " + o.profile};
-        ini_filename = o.profile.empty() ? default_profile_path("KESTRAVO.INI") : o.profile;
-        build_globalv();
-        if (init_read() != 0) throw UsageError{"cannot read the profile " + ini_filename};
-        slot = o.slot >= 0 ? o.slot : radio_select < RADIO_SLOTS ? int(radio_select) : 0;
+        if (!o.radio.profile.empty() && !std::filesystem::exists(o.radio.profile, ec))
+            throw UsageError{"there is no profile " + o.radio.profile};
+        session.name_profile();
+        if (!session.read_profile()) throw UsageError{"cannot read the profile " + ini_filename};
     }
-    apply_radio_options(o, slot);
-    radio_select = uint16_t(slot);
-    char_delay = radio_delay[slot];
-    link_pace = radio_pace[slot];
-    settle_delay = radio_settle[slot];
-    memory_channel = radio_origin[slot];
+    std::string fault;
+    const int slot = session.choose_slot(fault);
+    if (slot < 0) throw UsageError{fault};
+    return slot;
 }
 
 std::string vfo_text()
@@ -232,7 +190,7 @@ struct Action {
     double seconds = 0;
 };
 
-Action prepare_action(const Options& o)
+Action prepare_action(const Options& o, int slot)
 {
     const std::string& a = o.action;
     const std::vector<std::string>& v = o.args;
@@ -242,15 +200,15 @@ Action prepare_action(const Options& o)
     }
     if (a == "set-freq") {
         expect_args(o, 1, 2);
-        return {Action::SetFreq, parse_mhz(v[0]), v.size() > 1 ? parse_mode(v[1]) : uint8_t(0)};
+        return {Action::SetFreq, parse_frequency(v[0]), v.size() > 1 ? parse_mode(v[1]) : uint8_t(0)};
     }
     if (a == "read-mem") {
         expect_args(o, 1, 1);
-        return {Action::ReadMem, 0, 0, parse_channel(v[0])};
+        return {Action::ReadMem, 0, 0, parse_channel(v[0], slot)};
     }
     if (a == "store-mem") {
         expect_args(o, 3, 3);
-        return {Action::StoreMem, parse_mhz(v[1]), parse_mode(v[2]), parse_channel(v[0])};
+        return {Action::StoreMem, parse_frequency(v[1]), parse_mode(v[2]), parse_channel(v[0], slot)};
     }
     if (a == "listen") {
         expect_args(o, 1, 1);
@@ -294,24 +252,15 @@ int check_read_back(bool answered, uint32_t sent, const std::string& text, const
 // Tuning that the radio does not acknowledge.
 bool tuning_unacknowledged()
 {
-    switch (selected_protocol()) {
-    case PROT_KENWOOD:
-    case PROT_AOR8000:
+    switch (selected_driver().tune_ack) {
+    case TuneAck::Never:
         return true;
-    case PROT_ICOM:
-    case PROT_OPTOSCAN:
-    case PROT_AOR3000:
+    case TuneAck::WhenAckOn:
         return ack == 0;
-    default:
-        return false;
+    case TuneAck::Always:
+        break;
     }
-}
-
-// Memory writes that the radio does not acknowledge.
-bool store_unacknowledged()
-{
-    int p = selected_protocol();
-    return p == PROT_KENWOOD || p == PROT_AOR8000 || p == PROT_AOR2500;
+    return false;
 }
 
 void listen(double seconds)
@@ -366,7 +315,7 @@ int run_action(const Action& a)
         vfo_ant = 0;
         put_in_table(a);
         store_memory();
-        if (comm_refused || comm_lost || !store_unacknowledged())
+        if (comm_refused || comm_lost || selected_driver().store_ack)
             return print_or_fail(comm_lost == 0, channel_text(a.channel), "store");
         {
             const std::string stored = channel_text(a.channel);
@@ -389,21 +338,21 @@ int run_action(const Action& a)
 
 // Opens the port, starts the driver, runs the action, stops the driver and
 // closes the port again.
-int run(const Options& o, ToolPort& port)
+int run(const Options& o)
 {
-    select_radio(o.radio);
-    Action action = prepare_action(o);
+    Session session(o.radio);
+    const int slot = choose_radio(o, session);
+    Action action = prepare_action(o, slot);
     if (start_serial_port_thread() == 0) {
         std::fprintf(stderr, "kestravo-radio: the serial link cannot be started\n");
         return EXIT_PORT;
     }
-    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
-    if (port.open_failed) return EXIT_PORT; // the reason is on standard error
-    start_radio();
+    const bool port_open = session.radio_up(slot);
+    wait_radio_started();
+    if (!port_open) return EXIT_PORT; // the reason is on standard error
     int rc = run_action(action);
-    stop_radio();
-    radio_com[radio_select] = 0;
-    serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
+    session.radio_down();
+    session.close_port();
     return rc;
 }
 
@@ -411,19 +360,9 @@ int run(const Options& o, ToolPort& port)
 
 int main(int argc, char** argv)
 {
-    if (help_asked(argc, argv)) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
     ToolPort port;
     set_window_port(&port);
-    int rc;
-    try {
-        rc = run(parse(argc, argv), port);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "kestravo-radio: %s\nTry kestravo-radio --help.\n", e.text.c_str());
-        rc = EXIT_USAGE;
-    }
+    const int rc = run_tool("kestravo-radio", usage_text, argc, argv, [&] { return run(parse(argc, argv)); });
     set_window_port(nullptr);
     return rc;
 }

@@ -1,21 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/tool_args.h"
 
+#include "core/freqtext.h"
+#include "core/radio_slot.h"
 #include "core/state.h"
+#include "radio/drivers.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <iterator>
 
 namespace tool_args {
 
 namespace {
 
-// ORDER PROTOCOL
-const char* const protocol_names[] = {"icom", "kenwood", "aor3000", "aor8000", "aor2500", "optoscan", "none"};
-static_assert(std::size(protocol_names) == PROTOCOL_COUNT);
+// True when the command line asks for the usage text (--help or -h).
+bool help_asked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
 
 } // namespace
+
+int run_tool(const char* name, const std::string& usage, int argc, char** argv, const std::function<int()>& body)
+{
+    if (help_asked(argc, argv)) {
+        std::fputs(usage.c_str(), stdout);
+        return 0;
+    }
+    try {
+        return body();
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "%s: %s\nTry %s --help.\n", name, e.text.c_str(), name);
+        return EXIT_USAGE;
+    }
+}
+
+const char* const signal_detect_usage =
+    "  --signal-detect HOW hardware (the carrier-detect line), software (the level\n"
+    "                      the radio reports) or both (default: the slot's; for a\n"
+    "                      radio named here, its protocol's)\n";
 
 bool all_digits(const std::string& s, size_t max_len)
 {
@@ -24,14 +49,9 @@ bool all_digits(const std::string& s, size_t max_len)
 
 int parse_protocol(const std::string& name)
 {
-    for (int p = 0; p < PROTOCOL_COUNT; ++p)
-        if (name == protocol_names[p]) return p;
-    throw UsageError{"unknown protocol \"" + name + "\""};
-}
-
-const char* protocol_name(int protocol)
-{
-    return protocol >= 0 && protocol < PROTOCOL_COUNT ? protocol_names[protocol] : "?";
+    int p = protocol_by_command_name(name.c_str());
+    if (p < 0) throw UsageError{"unknown protocol \"" + name + "\""};
+    return p;
 }
 
 int parse_baud(const std::string& text)
@@ -62,11 +82,18 @@ uint16_t parse_pace(const std::string& text)
     throw UsageError{"the pace must be fast or design, not \"" + text + "\""};
 }
 
-bool help_asked(int argc, char** argv)
+int parse_signal_detect(const std::string& text)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
-    return false;
+    for (int s = 0; s < SIGNAL_CHOICES; ++s)
+        if (text == signal_names[s]) return s;
+    throw UsageError{"the signal detection must be hardware, software or both, not \"" + text + "\""};
+}
+
+uint32_t parse_frequency(const std::string& text)
+{
+    uint32_t freq;
+    if (!parse_mhz(text, freq)) throw UsageError{"\"" + text + "\" is not a frequency in MHz (up to 9999.99999)"};
+    return freq;
 }
 
 std::string ArgReader::value()
@@ -75,7 +102,7 @@ std::string ArgReader::value()
     return argv_[++at_];
 }
 
-bool read_radio_option(ArgReader& args, RadioOptions& radio)
+bool read_radio_option(ArgReader& args, radio_options& radio)
 {
     const std::string option = args.word();
     if (option == "--profile")
@@ -90,6 +117,8 @@ bool read_radio_option(ArgReader& args, RadioOptions& radio)
         radio.baud_ndx = parse_baud(args.value());
     else if (option == "--address")
         radio.address = parse_address(args.value());
+    else if (option == "--signal-detect")
+        radio.signal = parse_signal_detect(args.value());
     else if (option == "--pace")
         radio.pace = parse_pace(args.value());
     else
@@ -97,23 +126,12 @@ bool read_radio_option(ArgReader& args, RadioOptions& radio)
     return true;
 }
 
-void check_radio_options(const RadioOptions& radio)
+void check_radio_options(const radio_options& radio)
 {
     if (!radio.protocol && (!radio.port.empty() || radio.baud_ndx || radio.address))
         throw UsageError{"--port, --baud and --address go with --protocol"};
     if (radio.protocol && *radio.protocol != PROT_LOCAL && radio.port.empty())
-        throw UsageError{std::string("--protocol ") + protocol_name(*radio.protocol) + " needs --port"};
-}
-
-void apply_radio_options(const RadioOptions& radio, int slot)
-{
-    if (radio.pace) radio_pace[slot] = *radio.pace;
-    if (!radio.protocol) return;
-    radio_protocol[slot] = uint16_t(*radio.protocol);
-    radio_com[slot] = radio.port.empty() ? 0 : 1;
-    if (!radio.port.empty()) setenv("KESTRAVO_COM1", radio.port.c_str(), 1);
-    if (radio.baud_ndx) radio_baud[slot] = uint16_t(*radio.baud_ndx);
-    if (radio.address) radio_txadr[slot] = uint16_t(*radio.address);
+        throw UsageError{std::string("--protocol ") + protocol_driver(*radio.protocol).command_name + " needs --port"};
 }
 
 } // namespace tool_args

@@ -1,30 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the command lines of the tools: the words, numbers and radio
-// options they take alike, with one usage error.
+// options they take alike, with one usage error, and the main they share.
 #pragma once
 
+#include "program/session.h"
+
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
 
 namespace tool_args {
+
+constexpr int EXIT_USAGE = 2; // the command line is wrong
 
 // A command line that cannot be carried out; the text says why.
 struct UsageError {
     std::string text;
 };
 
+// A tool's main: --help or -h prints `usage` on standard output and ends
+// with 0; a UsageError from `body` is printed as "<name>: <text>" and "Try
+// <name> --help." on standard error and ends with EXIT_USAGE; otherwise
+// the status `body` returns.
+int run_tool(const char* name, const std::string& usage, int argc, char** argv, const std::function<int()>& body);
+
+// The usage lines of --signal-detect, which the radio tools take alike.
+extern const char* const signal_detect_usage;
+
 bool all_digits(const std::string& s, size_t max_len);
 int parse_protocol(const std::string& name);
-const char* protocol_name(int protocol);
 int parse_baud(const std::string& text);
 int parse_address(const std::string& text);
 int parse_slot(const std::string& text);
 // "fast" or "design": PACE_FAST or PACE_DESIGN.
 uint16_t parse_pace(const std::string& text);
-
-// True when the command line asks for the usage text (--help or -h).
-bool help_asked(int argc, char** argv);
+// "hardware", "software" or "both": SIGNAL_*.
+int parse_signal_detect(const std::string& text);
+// MHz text, strictly (parse_mhz).
+uint32_t parse_frequency(const std::string& text);
 
 // Reads a command line word by word; an option's value is the word after it.
 class ArgReader {
@@ -42,25 +55,11 @@ private:
     int at_ = 0;
 };
 
-// The radio a tool works with: a slot of the profile, or a radio the
-// command line describes, and the link's pace.
-struct RadioOptions {
-    std::string profile;
-    int slot = -1; // 0..7; -1: the profile's last slot
-    std::optional<int> protocol;
-    std::string port;
-    std::optional<int> baud_ndx;
-    std::optional<int> address;
-    std::optional<uint16_t> pace;
-};
-
 // Takes the current word of `args` (and its value) when it is one of the
 // radio's options; false otherwise.
-bool read_radio_option(ArgReader& args, RadioOptions& radio);
+bool read_radio_option(ArgReader& args, radio_options& radio);
 // A port, baud rate or address goes with a protocol, and a protocol with a
 // port unless it is the simulated radio.
-void check_radio_options(const RadioOptions& radio);
-// Puts the command line's radio and pace into `slot`'s settings.
-void apply_radio_options(const RadioOptions& radio, int slot);
+void check_radio_options(const radio_options& radio);
 
 } // namespace tool_args

@@ -46,6 +46,19 @@ uint32_t str_to_freq(const char* text)
     return uint32_t(value);
 }
 
+bool parse_mhz(const std::string& text, uint32_t& freq)
+{
+    const auto digits = [](const std::string& s, size_t most) {
+        return s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    if (whole.empty() || !digits(whole, 4) || !digits(fraction, 5)) return false;
+    freq = str_to_freq(text.c_str());
+    return true;
+}
+
 void freq_to_str(char* out, uint32_t freq)
 {
     char buf[16];

@@ -10,6 +10,9 @@
 // MHz text to 10 Hz steps: the last five integer digits and the first five
 // decimals count; blanks read as 0; a value past 32 bits saturates.
 uint32_t str_to_freq(const char* text);
+// MHz text as a person types it, strictly: one to four digits, then a point
+// and up to five more if any. False, with `freq` untouched, for other text.
+bool parse_mhz(const std::string& text, uint32_t& freq);
 // Writes exactly 10 characters "FFFF.FFFFF" and no terminator.
 void freq_to_str(char* out, uint32_t freq);
 // The same as a string.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/profile.h"
 
+#include "core/radio_slot.h"
 #include "core/state.h"
 #include "os/profile_store.h"
 #include "os/serial_device.h"
@@ -139,17 +140,18 @@ void read_entry(const ProfileStore& store, const profile_entry& e)
     if (bytes && bytes->size() == size_t(e.length)) std::memcpy(e.data, bytes->data(), bytes->size());
 }
 
+// The pace and the settle time are kept in range by set_slot_settings.
 void correct_ranges()
 {
     for (int s = 0; s < RADIO_SLOTS; ++s) {
-        if (radio_baud[s] > BAUD_GARBAGE) radio_baud[s] = 0;
-        if (radio_com[s] > COM_LAST) radio_com[s] = 0;
-        if (radio_baud[s] >= BAUD_COUNT) radio_baud[s] = BAUD_DEFAULT;
-        if (radio_delay[s] > DELAY_MAX) radio_delay[s] = DELAY_MAX;
-        if (radio_protocol[s] >= PROTOCOL_COUNT) radio_protocol[s] = PROT_LOCAL;
-        if (radio_chan[s] >= CHANNEL_COUNT) radio_chan[s] = CHANNEL_COUNT - 1;
-        if (radio_pace[s] > PACE_FAST) radio_pace[s] = PACE_FAST;
-        if (radio_settle[s] > SETTLE_MAX_MS) radio_settle[s] = SETTLE_MAX_MS;
+        radio_slot r = slot_settings(s);
+        if (r.baud > BAUD_GARBAGE) r.baud = 0;
+        if (r.com > COM_LAST) r.com = 0;
+        if (r.baud >= BAUD_COUNT) r.baud = BAUD_DEFAULT;
+        if (r.send_delay > DELAY_MAX) r.send_delay = DELAY_MAX;
+        if (r.protocol >= PROTOCOL_COUNT) r.protocol = PROT_LOCAL;
+        if (r.max_channel >= CHANNEL_COUNT) r.max_channel = CHANNEL_COUNT - 1;
+        set_slot_settings(s, r);
     }
 }
 

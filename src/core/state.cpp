@@ -120,11 +120,6 @@ const char pl_string[PL_COUNT][10] = {
     "241.8", "250.3", "254.1"};
 // clang-format on
 
-// ORDER PROTOCOL
-constexpr char prottext[PROTOCOL_COUNT][10] = {"ICOM    ", "KENWOOD ", "AOR3000 ", "AOR8000 ",
-                                               "AOR2500 ", "OPTOSCAN", "none    "};
-static_assert(prottext[PROTOCOL_COUNT - 1][0] != '\0');
-
 constexpr char comtext[COMTEXT_COUNT][8] = {"LOCAL", "Com 1", "Com 2", "Com 3", "Com 4", "Com 5"};
 static_assert(comtext[COMTEXT_COUNT - 1][0] != '\0');
 
@@ -135,29 +130,6 @@ file_dialog filedlg, dbfiledlg, logfiledlg;
 char activity_store_name[FILE_NAME_LEN];
 
 namespace {
-
-struct SlotDefaults {
-    const char* name;
-    uint16_t protocol, com, baud, bits, stop;
-    int32_t flow;
-    uint16_t txadr;
-    int32_t origin, chan;
-    uint32_t bot, top;
-    uint16_t signal, delay;
-};
-
-const SlotDefaults slot_defaults[] = {
-    {"ICOM", 0, 1, 4, 8, 0, 0, 0x08, 1, 99, 2500000, 999999999, 0, 0},
-    {"KENWOOD", 1, 1, 3, 8, 2, 1, 0x08, 0, 99, 40, 999999999, 0, 0},
-    {"AOR3000", 2, 1, 4, 8, 2, 1, 0x08, 0, 399, 40, 999999999, 2, 0},
-    {"AOR8000", 3, 1, 4, 8, 2, 0, 0x08, 0, 1000, 500, 999999999, 2, 0},
-    {"AOR2500", 4, 1, 4, 8, 2, 0, 0x08, 0, 1984, 1000, 150000000, 2, 2},
-    {"OPTOSCAN", 5, 1, 4, 8, 0, 0, 0x88, 0, 0, 1000, 999999999, 0, 0},
-    {"LOCAL", 6, 0, 0, 8, 2, 0, 0x08, 0, 10000, 0, 999999999, 0, 0},
-    {"SPARE  ", 6, 0, 0, 8, 2, 0, 0x08, 0, 10000, 0, 999999999, 0, 0},
-};
-
-static_assert(std::size(slot_defaults) == RADIO_SLOTS);
 
 template <typename T>
 bool allocate(Shared<T>*& table, int n)
@@ -233,29 +205,6 @@ void clear_banks()
     }
 }
 
-void init_radio_slots()
-{
-    for (int s = 0; s < RADIO_SLOTS; ++s) {
-        const SlotDefaults& d = slot_defaults[s];
-        std::snprintf(radio_name[s], RADIO_NAME_LEN, "%s", d.name);
-        radio_protocol[s] = d.protocol;
-        radio_com[s] = d.com;
-        radio_baud[s] = d.baud;
-        radio_bits[s] = d.bits;
-        radio_stop[s] = d.stop;
-        radio_flow[s] = d.flow;
-        radio_txadr[s] = d.txadr;
-        radio_origin[s] = d.origin;
-        radio_chan[s] = d.chan;
-        radio_bot[s] = d.bot;
-        radio_top[s] = d.top;
-        radio_signal[s] = d.signal;
-        radio_delay[s] = d.delay;
-        radio_pace[s] = PACE_FAST;
-        radio_settle[s] = 0; // every pause a radio needs is the user's to add
-    }
-}
-
 void init_state_values()
 {
     radio_select = 6;
@@ -315,4 +264,11 @@ void pause_engine()
 void release_engine()
 {
     scan_suspend.post();
+}
+
+void set_memory_select(int32_t select)
+{
+    memory_select = select ? 1 : 0;
+    minmemory = select ? 0 : int32_t(radio_memory_min);
+    maxmemory = select ? CHANNEL_COUNT : int32_t(radio_memory_max);
 }

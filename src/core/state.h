@@ -61,8 +61,9 @@ constexpr int MODE_COUNT = 5;
 constexpr int DIE_FLAG_COUNT = 8; // die_flag entries: one per mode and three spare
 static_assert(MODE_COUNT <= DIE_FLAG_COUNT);
 
-// Protocol numbers in radio_protocol. Tables indexed by them are tagged
-// ORDER PROTOCOL and check their length.
+// Protocol numbers in radio_protocol, one per record of radio_drivers
+// (radio/drivers.h). Tables indexed by them are tagged ORDER PROTOCOL and
+// check their length.
 constexpr uint16_t PROT_ICOM = 0;
 constexpr uint16_t PROT_KENWOOD = 1;
 constexpr uint16_t PROT_AOR3000 = 2;
@@ -249,7 +250,6 @@ constexpr int COMTEXT_COUNT = 6;
 // a table with an entry missing does not build.
 extern const char modulation_text[MODULATION_COUNT][10]; // ORDER MODULATION
 extern const char pl_string[PL_COUNT][10];
-extern const char prottext[PROTOCOL_COUNT][10]; // ORDER PROTOCOL
 extern const char comtext[COMTEXT_COUNT][8];    // indexed by radio_com
 extern const uint16_t baud_rates[BAUD_COUNT];   // indexed by radio_baud
 
@@ -274,10 +274,12 @@ void clear_one(int channel);
 void clear_banks();
 // Sets every variable of this header to its initial value (not the tables).
 void init_state_values();
-// Copies the slot table's initial values into the radio_* arrays.
-void init_radio_slots();
 
 // Pause gate of the engine, used by the window around every change of data a
 // mode thread reads.
 void pause_engine();
 void release_engine();
+
+// memory_select with the channel range of that memory: 1 the computer's
+// (0..CHANNEL_COUNT), 0 the radio's (radio_memory_min..radio_memory_max).
+void set_memory_select(int32_t select);

@@ -25,7 +25,7 @@ void disable_if_no_step(int b)
 {
     if (searchlog[b].step != 0) return;
     searchlog[b].enabled = 0; // the one bank field a mode thread writes
-    if (b == search_dply) window_port().post_control(CTL_SEARCH_BANK_VALID, ControlAction::Check, 0);
+    window_port().post(Window::Main, UM_SEARCH_BANK_OFF, b);
 }
 
 // Moves to the next enabled bank and loads the VFO from it; false after

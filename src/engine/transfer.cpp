@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// LOAD ALL, SET ALL and MANUAL. In both transfers table entry n mirrors radio
+// LOAD ALL and SET ALL. In both transfers table entry n mirrors radio
 // memory channel n, from radio_memory_min to radio_memory_max.
 #include "engine/transfer.h"
 
@@ -10,8 +10,6 @@
 #include "engine/scan.h"
 #include "os/thread.h"
 #include "radio/radio.h"
-
-manual_pauses manual_timing;
 
 namespace {
 
@@ -95,28 +93,4 @@ void set_mode()
     vfo_mode = kept_mode;
     display_message("Set all completed.");
     window_port().post_command(CMD_SET_ALL, TRANSFER_DONE);
-}
-
-void manual_mode()
-{
-    resume_count = resume_interval;
-    signal_sim = 0;
-    post_main(UM_PRIORITY_CLEAR);
-    post_main(UM_SHOW_RESUME_COUNT);
-    post_main(UM_PRIORITY_CLEAR);
-    post_main(UM_SIGNAL_RESET);
-    select_vfo();
-    get_vfo_freq();
-    // The pauses end early on a stop, so that a mode change does not wait
-    // them out.
-    mode_stop.wait(int32_t(manual_timing.settle));
-    post_main(UM_SHOW_VFO);
-    mode_stop.wait(int32_t(manual_timing.shown));
-    while (!die_flag[MODE_MANUAL]) {
-        scan_suspend.wait();
-        if (die_flag[MODE_MANUAL]) break; // stopped while paused
-        unsolicited(1);
-        signal_check();
-        mode_stop.wait(int32_t(manual_timing.poll));
-    }
 }

@@ -1,19 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// LOAD ALL, SET ALL and MANUAL: the mode threads that copy the radio's memory
-// into the channel tables and back, and the one that follows the radio while
-// the user tunes it.
+// LOAD ALL and SET ALL: the mode threads that copy the radio's memory into
+// the channel tables and back.
 #pragma once
 
 #include <cstdint>
-
-// Pauses of MANUAL mode in ms: after reading the VFO at start, after showing
-// it, and between two polls. Set before the thread starts (tests shorten them).
-struct manual_pauses {
-    uint32_t settle = 500;
-    uint32_t shown = 250;
-    uint32_t poll = 250;
-};
-extern manual_pauses manual_timing;
 
 // The pause after each channel of LOAD ALL, ms.
 constexpr uint32_t LOAD_CHANNEL_PAUSE_MS = 32;

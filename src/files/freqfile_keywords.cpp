@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Keyword lines of the frequency file: options set at once, commands and
-// control messages posted to the main window, handled after the read.
+// Keyword lines of the frequency file: options set at once, commands posted
+// to the main window (or to the logger's queue), run after the read in file
+// order through the same calls the panel's controls make.
 #include "core/freqtext.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -10,36 +11,39 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 namespace {
 
 constexpr int SECONDS_MAX = 9999;
 constexpr int32_t BANKMODE_FROM_FILE = 101; // any nonzero value turns banks on
+// A value is read as the panel's entry field would hold it, cut to its length.
+constexpr size_t CHANNEL_FIELD_CHARS = 4;
+constexpr size_t FREQUENCY_FIELD_CHARS = 10;
 
-// The text reaches the field ahead of the Enter, so the window reads this
-// line's text when it handles the key, even after later lines.
-void press_enter(int field, const char* text)
+int post(int cmd, long value = 0)
 {
-    window_port().post_control(field, ControlAction::SetText, 0, text);
-    window_port().post_control(field, ControlAction::Enter);
-}
-
-void check(int control, bool on)
-{
-    window_port().post_control(control, ControlAction::Check, on ? 1 : 0);
-}
-
-int post(int cmd)
-{
-    window_port().post_command(cmd);
+    window_port().post_command(cmd, value);
     return READ_OK;
 }
 
-// 1 for ON and 0 for OFF, checking or unchecking `box`; -1 for any other word.
-int on_off(const char* word, int box)
+// The option check boxes and the memory source button show what changed.
+void show_options()
+{
+    window_port().post(Window::Main, UM_SHOW_OPTIONS);
+}
+
+// A channel number of digits only, as its field holds it.
+long channel_value(const char* word)
+{
+    return long(word_value(std::string(word).substr(0, CHANNEL_FIELD_CHARS).c_str()));
+}
+
+// 1 for ON and 0 for OFF; -1 for any other word.
+int on_off(const char* word)
 {
     int on = same_word(word, "ON") ? 1 : same_word(word, "OFF") ? 0 : -1;
-    if (on >= 0) check(box, on == 1);
+    if (on >= 0) show_options();
     return on;
 }
 
@@ -57,7 +61,7 @@ int seconds(Words& args, Shared<int32_t>& ms)
 int kw_ack(Words&)
 {
     ack = 1;
-    check(CTL_ACK, true);
+    show_options();
     return READ_OK;
 }
 
@@ -65,7 +69,7 @@ int kw_bank(Words& args)
 {
     const char* word = args.next();
     if (!word) return READ_MISSING;
-    int on = on_off(word, CTL_BANKS_ON);
+    int on = on_off(word);
     if (on >= 0) bankmode = on ? BANKMODE_FROM_FILE : 0;
     return READ_OK;
 }
@@ -80,8 +84,7 @@ int kw_channel(Words& args)
     const char* word = args.next();
     if (!word) return READ_MISSING;
     if (!all_digits(word)) return READ_RANGE;
-    press_enter(CTL_MEMORY_CHANNEL, word);
-    return READ_OK;
+    return post(CMD_ENTER_CHANNEL, channel_value(word));
 }
 
 int kw_clear(Words& args)
@@ -122,8 +125,7 @@ int kw_f(Words& args)
     if (!word) return READ_RANGE;
     for (const char* c = word; *c; ++c)
         if (*c != '.' && (*c < '0' || *c > '9')) return READ_RANGE;
-    press_enter(CTL_VFO_FREQUENCY, word);
-    return READ_OK;
+    return post(CMD_ENTER_FREQUENCY, long(str_to_freq(std::string(word).substr(0, FREQUENCY_FIELD_CHARS).c_str())));
 }
 
 int kw_halt(Words&)
@@ -141,9 +143,7 @@ int kw_m(Words& args)
     if (!word) return READ_MISSING;
     int mode = mode_from_str(word);
     if (mode == MODE_UNKNOWN) return READ_RANGE;
-    window_port().post_control(CTL_MODULATION_LIST, ControlAction::Select, mode);
-    // The list's own select notification (id low, code high), as the window gets it from the list.
-    return post(CTL_MODULATION_LIST | (LN_SELECT << 16));
+    return post(CMD_SET_MODULATION, mode);
 }
 
 int kw_manual(Words&)
@@ -153,17 +153,15 @@ int kw_manual(Words&)
 
 int kw_memory(Words&)
 {
-    memory_select = 0;
-    maxmemory = int32_t(radio_memory_max);
-    minmemory = int32_t(radio_memory_min);
-    window_port().post_control(CTL_MEMORY_SOURCE, ControlAction::SetText, 0, "Radio");
+    set_memory_select(0);
+    show_options();
     return READ_OK;
 }
 
 int kw_mode(Words&)
 {
     ack = 0;
-    check(CTL_ACK, false);
+    show_options();
     return READ_OK;
 }
 
@@ -176,14 +174,13 @@ int kw_priority(Words& args)
 {
     const char* word = args.next();
     if (!word) return READ_RANGE;
-    int on = on_off(word, CTL_PRIORITY);
+    int on = on_off(word);
     if (on >= 0) {
         priority_on = on;
         return READ_OK;
     }
     if (!all_digits(word)) return READ_RANGE;
-    press_enter(CTL_PRIORITY_CHANNEL, word);
-    return READ_OK;
+    return post(CMD_ENTER_PRIORITY, channel_value(word));
 }
 
 int kw_quit(Words&)
@@ -195,7 +192,7 @@ int kw_resume(Words& args)
 {
     const char* word = args.next();
     if (!word) return READ_RANGE;
-    int on = on_off(word, CTL_RESUME);
+    int on = on_off(word);
     if (on >= 0) {
         resume_on = on;
         return READ_OK;
@@ -221,10 +218,8 @@ int kw_sort(Words&)
 
 int kw_vfo(Words&)
 {
-    memory_select = 1;
-    maxmemory = CHANNEL_COUNT;
-    minmemory = 0;
-    window_port().post_control(CTL_MEMORY_SOURCE, ControlAction::SetText, 0, "Computer");
+    set_memory_select(1);
+    show_options();
     return READ_OK;
 }
 

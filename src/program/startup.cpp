@@ -12,6 +12,7 @@
 #include "files/freqfile.h"
 #include "os/profile_store.h"
 #include "os/state_dir.h"
+#include "program/session.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
 
@@ -44,6 +45,9 @@ command_line parse_command_line(int argc, char** argv)
 }
 
 namespace {
+
+// The program's radio: its profile, brought up by each radio selection.
+Session program_session;
 
 // The store the profile names; kept to the end of the process, since a mode
 // thread the shutdown no longer waits for may still log.
@@ -79,7 +83,7 @@ void init_pgm(const std::string& profile_path)
 {
     init_pgm_state(profile_path);
     start_activity_store();
-    init_radio(radio_select);
+    program_session.radio_up(radio_select);
 }
 
 void init_pgm_state(const std::string& profile_path)
@@ -87,7 +91,10 @@ void init_pgm_state(const std::string& profile_path)
     one_ms = measure_one_ms();
     char_delay = 0;
 
-    ini_filename = profile_path.empty() ? default_profile_path("KESTRAVO.INI") : profile_path;
+    radio_options named;
+    named.profile = profile_path;
+    program_session = Session(named);
+    program_session.name_profile();
     init_state_values();
     keep_wait(32);
     comm_lost = 0;
@@ -130,8 +137,7 @@ void init_pgm_state(const std::string& profile_path)
     signal_limit = 0;
     signal_reset(1);
 
-    build_globalv();
-    init_read();
+    program_session.read_profile();
     // A log file named without a folder (as older profiles name the default)
     // goes among the run-time files too, not into the starting folder.
     if (logfiledlg.name[0] != '\0' && logfiledlg.name[0] != '/') {
@@ -196,7 +202,7 @@ void init_radio(int slot)
     std::snprintf(baud, sizeof baud, "%u baud", unsigned(baud_rates[baud_ndx < BAUD_COUNT ? baud_ndx : BAUD_DEFAULT]));
     port.post_control(CTL_BAUD, ControlAction::SetText, 0, baud);
     if (!memory_select) port.send_command(CMD_MEMORY_SOURCE);
-    bool memory_commands = radio_protocol[s] != PROT_OPTOSCAN;
+    bool memory_commands = protocol_driver(radio_protocol[s]).memory_commands;
     for (int control : {CMD_MEMORY_SOURCE, CMD_LOAD_ALL, CMD_SET_ALL})
         port.post_control(control, ControlAction::Enable, memory_commands);
     port.send_command(CMD_MANUAL);
@@ -220,7 +226,7 @@ void shutdown_program()
         die_flag[scan_mode_ndx] = 1;
         os_sleep(32);
     }
-    stop_radio();
+    program_session.radio_down();
     os_timer_stop(squelch_handle);
     squelch_handle = 0;
     // What the queue holds is written, for at most five seconds.

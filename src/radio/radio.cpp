@@ -6,73 +6,20 @@
 #include "core/window_port.h"
 #include "files/actlog.h"
 #include "os/serial_device.h"
-#include "radio/aor2500.h"
-#include "radio/aor3000.h"
-#include "radio/aor8000.h"
-#include "radio/icom.h"
-#include "radio/kenwood.h"
-#include "radio/local.h"
 #include "radio/serial.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <ctime>
-#include <iterator>
 #include <mutex>
 
 radio_return radio_return_data;
 Shared<uint8_t> msr;
 
-// ORDER PROTOCOL: ICOM, KENWOOD, AOR3000, AOR8000, AOR2500, OPTOSCAN, LOCAL.
-start_routine start_radio_routines[] = {
-    icom_start,    // ICOM
-    kenwood_start, // KENWOOD
-    aor3000_start, // AOR3000
-    aor8000_start, // AOR8000
-    aor2500_start, // AOR2500
-    opto_start,    // OPTOSCAN
-    local_start,   // LOCAL
-};
-stop_routine stop_radio_routines[] = {
-    icom_stop,    // ICOM
-    kenwood_stop, // KENWOOD
-    aor3000_stop, // AOR3000
-    aor8000_stop, // AOR8000
-    aor2500_stop, // AOR2500
-    opto_stop,    // OPTOSCAN
-    local_stop,   // LOCAL
-};
-packet_routine read_radio_routines[] = {
-    icom_packet,    // ICOM
-    kenwood_packet, // KENWOOD
-    aor3000_packet, // AOR3000
-    aor8000_packet, // AOR8000
-    aor2500_packet, // AOR2500
-    icom_packet,    // OPTOSCAN
-    local_packet,   // LOCAL
-};
-signal_routine signal_routines[] = {
-    icom_signal,    // ICOM
-    kenwood_signal, // KENWOOD
-    aor3000_signal, // AOR3000
-    aor8000_signal, // AOR8000
-    aor8000_signal, // AOR2500
-    opto_signal,    // OPTOSCAN
-    nullptr,        // LOCAL has none
-};
-static_assert(std::size(start_radio_routines) == PROTOCOL_COUNT);
-static_assert(std::size(stop_radio_routines) == PROTOCOL_COUNT);
-static_assert(std::size(read_radio_routines) == PROTOCOL_COUNT);
-static_assert(std::size(signal_routines) == PROTOCOL_COUNT);
-
 namespace {
 
 constexpr uint8_t LINE_LEVEL = 9; // a signal seen only on carrier detect
 constexpr uint8_t MAX_LEVEL = 12;
-
-// Detection settings in radio_signal.
-constexpr int SIGNAL_HARDWARE = 0;
-constexpr int SIGNAL_SOFTWARE = 1;
 
 // start_radio threads still running; stop_radio waits for them so a stop
 // never overtakes the start of the same radio. Made once, never destroyed.
@@ -88,19 +35,18 @@ StartsRunning& starts_running()
     return *s;
 }
 
-// What the protocol's signal routine is asked: `ask` (software only) or
-// `gate` (software only, or both with carrier detect high), or always 1.
-int signal_argument(int protocol, int ask, int gate)
+// What the protocol's signal routine is asked (see SignalAsk).
+int signal_argument(SignalAsk kind, int ask, int gate)
 {
-    switch (protocol) {
-    case PROT_AOR3000:
-    case PROT_AOR2500:
+    switch (kind) {
+    case SignalAsk::Gate:
         return gate;
-    case PROT_AOR8000:
+    case SignalAsk::Always:
         return 1;
-    default: // ICOM, KENWOOD, OPTOSCAN
-        return ask;
+    case SignalAsk::Software:
+        break;
     }
+    return ask;
 }
 
 // The level from the carrier-detect line and/or the radio's report.
@@ -119,8 +65,8 @@ void read_signal_level()
         radio_return_data.signal = line;
     }
     if (setting == SIGNAL_HARDWARE) return;
-    int protocol = selected_protocol();
-    if (signal_routine routine = signal_routines[protocol]) routine(signal_argument(protocol, ask, gate));
+    const radio_driver& driver = selected_driver();
+    if (driver.signal) driver.signal(signal_argument(driver.signal_ask, ask, gate));
     if (radio_return_data.flags & RR_SIGNAL)
         signal_strength = std::min<uint8_t>(uint8_t(radio_return_data.signal), MAX_LEVEL);
     else
@@ -153,12 +99,6 @@ void open_log_record()
 
 } // namespace
 
-int selected_protocol()
-{
-    int p = radio_protocol[radio_select];
-    return p < PROTOCOL_COUNT ? p : PROT_LOCAL;
-}
-
 void return_to_vfo()
 {
     uint8_t flags = radio_return_data.flags;
@@ -168,166 +108,51 @@ void return_to_vfo()
     reply_taken();
 }
 
-// The switch-dispatched operations. A protocol without a case of its own is
-// served by LOCAL.
-void store_memory()
+namespace {
+
+// Runs one routine of the selected driver on a clean reply.
+void operate(radio_routine radio_driver::*routine)
 {
     radio_return_data.flags = 0;
-    switch (selected_protocol()) {
-    case PROT_ICOM:
-        icom_store();
-        break;
-    case PROT_OPTOSCAN:
-        opto_store();
-        break;
-    case PROT_KENWOOD:
-        kenwood_store();
-        break;
-    case PROT_AOR3000:
-        aor3000_store();
-        break;
-    case PROT_AOR8000:
-    case PROT_AOR2500:
-        aor8000_store();
-        break;
-    default:
-        local_store();
-    }
+    (selected_driver().*routine)();
+}
+
+} // namespace
+
+void store_memory()
+{
+    operate(&radio_driver::store);
     return_to_vfo();
 }
 
 void get_mem_info()
 {
-    radio_return_data.flags = 0;
-    switch (selected_protocol()) {
-    case PROT_ICOM:
-        icom_get_mem();
-        break;
-    case PROT_OPTOSCAN:
-        opto_get_mem();
-        break;
-    case PROT_KENWOOD:
-        kenwood_get_mem();
-        break;
-    case PROT_AOR3000:
-        aor3000_get_mem();
-        break;
-    case PROT_AOR8000:
-        aor8000_get_mem();
-        break;
-    case PROT_AOR2500:
-        aor2500_get_mem();
-        break;
-    default:
-        local_get_mem();
-    }
+    operate(&radio_driver::get_mem);
     return_to_vfo();
 }
 
 void select_mem_chan()
 {
-    radio_return_data.flags = 0;
-    switch (selected_protocol()) {
-    case PROT_ICOM:
-        icom_select_mem();
-        break;
-    case PROT_OPTOSCAN:
-        opto_select_mem();
-        break;
-    case PROT_KENWOOD:
-        kenwood_select_mem();
-        break;
-    case PROT_AOR3000:
-        aor3000_select_mem();
-        break;
-    case PROT_AOR8000:
-        aor8000_select_mem();
-        break;
-    case PROT_AOR2500:
-        aor2500_select_mem();
-        break;
-    default:
-        local_select_mem();
-    }
+    operate(&radio_driver::select_mem);
     window_port().post(Window::Main, UM_SHOW_MEMORY);
     return_to_vfo();
 }
 
 void select_vfo()
 {
-    radio_return_data.flags = 0;
-    switch (selected_protocol()) {
-    case PROT_ICOM:
-    case PROT_OPTOSCAN:
-        icom_select_vfo();
-        break;
-    case PROT_KENWOOD:
-        kenwood_select_vfo();
-        break;
-    case PROT_AOR3000:
-        aor3000_select_vfo();
-        break;
-    case PROT_AOR8000:
-        aor8000_select_vfo();
-        break;
-    case PROT_AOR2500:
-        aor2500_select_vfo();
-        break;
-    default:
-        local_select_vfo();
-    }
+    operate(&radio_driver::select_vfo);
     reply_taken();
 }
 
 void get_vfo_freq()
 {
-    radio_return_data.flags = 0;
-    switch (selected_protocol()) {
-    case PROT_ICOM:
-    case PROT_OPTOSCAN:
-        icom_get_vfo_freq();
-        break;
-    case PROT_KENWOOD:
-        kenwood_get_vfo_freq();
-        break;
-    case PROT_AOR3000:
-        aor3000_get_vfo_freq();
-        break;
-    case PROT_AOR8000:
-        aor8000_get_vfo_freq();
-        break;
-    case PROT_AOR2500:
-        aor2500_get_vfo_freq();
-        break;
-    default:
-        local_get_vfo_freq();
-    }
+    operate(&radio_driver::get_vfo_freq);
     return_to_vfo();
 }
 
 void set_vfo_freq()
 {
-    radio_return_data.flags = 0;
-    switch (selected_protocol()) {
-    case PROT_ICOM:
-    case PROT_OPTOSCAN:
-        icom_set_vfo_freq();
-        break;
-    case PROT_KENWOOD:
-        kenwood_set_vfo_freq();
-        break;
-    case PROT_AOR3000:
-        aor3000_set_vfo_freq();
-        break;
-    case PROT_AOR8000:
-        aor8000_set_vfo_freq();
-        break;
-    case PROT_AOR2500:
-        aor2500_set_vfo_freq();
-        break;
-    default:
-        local_set_vfo_freq();
-    }
+    operate(&radio_driver::set_vfo_freq);
     return_to_vfo();
 }
 
@@ -404,7 +229,7 @@ void start_finished()
 
 void start_radio()
 {
-    start_radio_routines[selected_protocol()]();
+    selected_driver().start();
     signal_limit = 0;
     signal_reset(1);
 }
@@ -436,5 +261,5 @@ void wait_radio_started()
 int stop_radio()
 {
     wait_radio_started();
-    return stop_radio_routines[selected_protocol()]();
+    return selected_driver().stop();
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The generic radio operations: the only way the program talks to a radio.
-// Each looks up the selected radio's protocol and calls that driver.
+// Each calls the routine of the selected radio's driver record.
 #pragma once
 
 #include "core/state.h"
 #include "os/shared.h"
 #include "os/thread.h"
+#include "radio/drivers.h"
 
 #include <cstdint>
 
@@ -56,23 +57,3 @@ void msr_update();
 // Hook for a tone decoder; nothing decodes tones.
 void tone_check();
 extern Shared<uint8_t> msr; // modem input signals as last read; MSR_DCD is carrier detect
-
-// The selected radio's protocol; a number above PROT_LOCAL reads as LOCAL.
-int selected_protocol();
-
-// Driver routines reached through tables indexed by protocol number. The
-// tables are writable so tests can put fake drivers in.
-using start_routine = void (*)();
-using stop_routine = int (*)();
-// Called by the serial thread for every received byte; nonzero when
-// hexpacket[0..packetndx] is a whole reply (see serial.h).
-using packet_routine = int (*)();
-// Asks the radio for its level; the argument's meaning is the protocol's.
-using signal_routine = void (*)(int ask);
-
-// ORDER PROTOCOL, PROTOCOL_COUNT entries each.
-extern start_routine start_radio_routines[];
-extern stop_routine stop_radio_routines[];
-extern packet_routine read_radio_routines[];
-// nullptr: the protocol has no signal routine.
-extern signal_routine signal_routines[];

@@ -6,6 +6,7 @@
 #include "core/window_port.h"
 #include "os/queue.h"
 #include "os/serial_device.h"
+#include "radio/drivers.h"
 #include "radio/radio.h"
 
 #include <atomic>
@@ -358,7 +359,8 @@ private:
             seen = true;
         }
         if (seen) poll_count_ = 0;
-        if (done && fast_ && r_.kind == SREQ_SEND && (answer_only_ || answers_in_lines())) drop_rest_of_answer();
+        if (done && fast_ && r_.kind == SREQ_SEND && (answer_only_ || selected_driver().answers_in_lines))
+            drop_rest_of_answer();
         return done || !listening_;
     }
 
@@ -372,14 +374,6 @@ private:
             if (left.count() <= 0) return false;
             link_.arrived.wait(int32_t(left.count()));
         }
-    }
-
-    // The AR8000 and AR2500 end their answers with a carriage return and a
-    // line feed, which their packet readers take as two replies.
-    static bool answers_in_lines()
-    {
-        const int protocol = selected_protocol();
-        return protocol == PROT_AOR8000 || protocol == PROT_AOR2500;
     }
 
     // The rest of an answer whose first reply ended the request: the bytes
@@ -418,7 +412,7 @@ private:
         }
         hexpacket[ndx] = b;
         packetndx = ndx;
-        if (read_radio_routines[selected_protocol()]() == 0) return false;
+        if (selected_driver().packet() == 0) return false;
         packetndx = -1;
         if (resend_flag == 1) refused_ = true;
         bool complete =

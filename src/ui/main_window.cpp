@@ -3,6 +3,7 @@
 
 #include "core/messages.h"
 #include "core/state.h"
+#include "program/commands.h"
 #include "program/startup.h"
 #include "ui/control_ids.h"
 #include "ui/displays.h"
@@ -153,9 +154,16 @@ MainWindow::MainWindow(QWidget* parent, UserDialogs* dialogs, std::optional<Pane
         default:
             return;
         }
-        if (id == 124 || id == 125) {
+        if (id == CTL_VFO_ARROWS || id == CTL_CHANNEL_ARROWS) {
             if (command != SB_LINEUP && command != SB_LINEDOWN) return;
-            return id == 124 ? vfo_arrows(command) : channel_arrows(command);
+            if (id == CTL_VFO_ARROWS) {
+                vfo_arrow(command == SB_LINEUP);
+                freqdply(*panel_);
+            } else {
+                channel_arrow(command == SB_LINEUP);
+                show_channel_tuned();
+            }
+            return;
         }
         auto* bar = panel_->control_as<QAbstractSlider>(id);
         scroll_view(id, command, bar ? bar->sliderPosition() : 0);
@@ -247,7 +255,7 @@ void MainWindow::build_status_area()
 // The controls' states at creation, from the shared state.
 void MainWindow::set_initial_states()
 {
-    for (int id : {CTL_MODULATION_LIST, 217, 275}) {
+    for (int id : {CTL_MODULATION_LIST, CTL_CHANNEL_MODULATION, CTL_SEARCH_BANK_MODULATION}) {
         auto* list = panel_->control_as<QComboBox>(id);
         for (const char* m : modulation_text) list->addItem(QString::fromLatin1(m));
     }
@@ -256,10 +264,7 @@ void MainWindow::set_initial_states()
     for (const char* name : radio_name) radios->addItem(QString::fromLatin1(name).trimmed());
     panel_->control_as<QLineEdit>(CTL_PRIORITY_CHANNEL)->setText(formatted("%4li", priority));
     panel_->control_as<QLabel>(CTL_RESUME_SECONDS)->setText(formatted("%4li", resume_interval));
-    const std::pair<int, bool> checks[] = {{126, db_track_on != 0},       {CTL_PRIORITY, priority_on != 0},
-                                           {CTL_BANKS_ON, bankmode != 0}, {CTL_RESUME, resume_on != 0},
-                                           {CTL_ACK, ack != 0},           {109, logging != 0}};
-    for (auto [id, on] : checks) panel_->control_as<QAbstractButton>(id)->setChecked(on);
+    show_options();
     freqdply(*panel_);
     stepdply(*panel_);
     memdply(*panel_);
@@ -274,6 +279,16 @@ QAction* MainWindow::menu_item(int id) const
 void MainWindow::set_menu_enabled(int id, bool on)
 {
     if (QAction* a = menu_item(id)) a->setEnabled(on);
+}
+
+int MainWindow::engine_holds() const
+{
+    return ::engine_holds();
+}
+
+int MainWindow::beeps() const
+{
+    return port_->beeps();
 }
 
 int MainWindow::handled(int msg) const
@@ -402,9 +417,9 @@ void MainWindow::notify(Window to, int msg, long mp1, long mp2, const std::strin
     case UM_SHOW_CHANNEL_STATS: {
         const int c = memory_channel;
         if (first_dply != c || c < 0 || c >= CHANNEL_COUNT) break;
-        p.control_as<QAbstractButton>(220)->setText(formatted("%2.2li", strength[c]));
-        p.control_as<QAbstractButton>(219)->setText(formatted("%4.4li", long(duration[c])));
-        p.control_as<QAbstractButton>(218)->setText(formatted("%4.4li", long(count[c])));
+        p.control_as<QAbstractButton>(CTL_CHANNEL_SIGNAL)->setText(formatted("%2.2li", strength[c]));
+        p.control_as<QAbstractButton>(CTL_CHANNEL_TIME)->setText(formatted("%4.4li", long(duration[c])));
+        p.control_as<QAbstractButton>(CTL_CHANNEL_COUNT)->setText(formatted("%4.4li", long(count[c])));
         break;
     }
     case UM_SHOW_SIGNAL:
@@ -446,6 +461,12 @@ void MainWindow::notify(Window to, int msg, long mp1, long mp2, const std::strin
         tone->show();
         break;
     }
+    case UM_SHOW_OPTIONS:
+        show_options();
+        break;
+    case UM_SEARCH_BANK_OFF:
+        if (mp1 == search_dply) p.control_as<QAbstractButton>(CTL_SEARCH_BANK_VALID)->setChecked(false);
+        break;
     case UM_PORT_OPEN_FAILED:
         show_box("Cannot open the selected Serial port!", "ERROR!", MessageBoxStyle::Warning);
         break;

@@ -64,13 +64,13 @@ public:
     QString message_line() const;
     QString field_text(int control) const;
     // Depth of the window's own holds on the engine (0: not held).
-    int engine_holds() const { return hold_depth_; }
+    int engine_holds() const;
     // The bulk transfer's progress in the status area.
     QProgressBar* progress_bar() const { return progress_; }
     // The window's port: what waits in its queue.
     PortAdapter& port() { return *port_; }
     // How often a value out of range was refused with a beep.
-    int beeps() const { return beeps_; }
+    int beeps() const;
     // The repeat of a digit held under the mouse (mouse_rpt).
     QTimer* mouse_repeat_timer() const { return repeat_; }
 
@@ -79,10 +79,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    friend class EngineHold;
-    void hold_engine();
-    void let_engine_go();
-
     void build_menu();
     void build_accelerators();
     void build_status_area();
@@ -106,7 +102,7 @@ private:
     void sort();
     void service_search();
     void clear(int id);
-    void memory_source();
+    void show_options();
     void radio_list(int code);
     void scroll_view(int bar, int command, int position = 0);
 
@@ -114,17 +110,12 @@ private:
     void build_controls();
     bool control_command(int id, int code);
     void mouse_rpt();
-    void vfo_digit(int cmd);
-    void step_digit(int cmd);
-    void channel_digit(int cmd);
-    void follow_channel();
-    void memory_to_vfo();
-    void vfo_to_memory();
+    bool digit_command(int id);
+    void show_channel_tuned();
+    void show_channel_view(int32_t channel);
     void show_vfo();
-    void vfo_arrows(int command);
-    void channel_arrows(int command);
+    void file_entry(int id, long value);
     bool key_entry(int id, bool backward);
-    void out_of_range();
     bool close_sequence();
     void set_menu_enabled(int id, bool on);
 
@@ -141,7 +132,6 @@ private:
     WindowHooks hooks_;
     std::map<int, QAction*> menu_items_;
     std::map<int, int> handled_;
-    int hold_depth_ = 0;
     ChannelListChoice last_list_; // the channel list imported or exported last
     bool quit_requested_ = false;
 
@@ -152,18 +142,4 @@ private:
     int search_total_ = 0;
     QTimer* repeat_ = nullptr;
     int mouse_id_ = 0;
-    int beeps_ = 0;
-};
-
-// Holds the engine (scan_suspend reset) for the life of a scope; holds nest,
-// and the engine runs again when the outermost one ends.
-class EngineHold {
-public:
-    explicit EngineHold(MainWindow& w) : w_(w) { w_.hold_engine(); }
-    ~EngineHold() { w_.let_engine_go(); }
-    EngineHold(const EngineHold&) = delete;
-    EngineHold& operator=(const EngineHold&) = delete;
-
-private:
-    MainWindow& w_;
 };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands: modes and bulk transfers, the file, database
-// and clear commands, and the close sequence. Every command that changes
-// data a mode thread uses holds the engine while it does, on every path.
+// and clear commands, and the close sequence. What a command does to the
+// shared state is program/commands'; the window asks, runs it and draws.
+// Every command that changes data a mode thread uses holds the engine while
+// it does, on every path.
 #include "ui/main_window.h"
 
 #include "core/freqtext.h"
@@ -11,6 +13,7 @@
 #include "files/dbase.h"
 #include "files/freqfile.h"
 #include "os/thread.h"
+#include "program/commands.h"
 #include "program/startup.h"
 #include "radio/radio.h"
 #include "ui/control_ids.h"
@@ -27,8 +30,6 @@
 
 namespace {
 
-const char* const mode_entered[] = {"Manual mode entered.", "Scan mode entered.", "Search mode entered."};
-
 void copy_name(file_dialog& record, const QString& name)
 {
     std::snprintf(record.name, FILE_NAME_LEN, "%s", name.toLocal8Bit().constData());
@@ -40,16 +41,6 @@ QString name_of(const file_dialog& record)
 }
 
 } // namespace
-
-void MainWindow::hold_engine()
-{
-    if (hold_depth_++ == 0) pause_engine();
-}
-
-void MainWindow::let_engine_go()
-{
-    if (--hold_depth_ == 0) release_engine();
-}
 
 void MainWindow::wm_command(int id, int code, long mp2)
 {
@@ -64,7 +55,14 @@ void MainWindow::wm_command(int id, int code, long mp2)
         transfer(id, mp2);
         break;
     case CMD_MEMORY_SOURCE:
-        memory_source();
+        toggle_memory_source();
+        show_options();
+        break;
+    case CMD_ENTER_PRIORITY:
+    case CMD_ENTER_FREQUENCY:
+    case CMD_ENTER_CHANNEL:
+    case CMD_SET_MODULATION:
+        file_entry(id, mp2);
         break;
     case CTL_RADIO_LIST:
         radio_list(code);
@@ -135,15 +133,9 @@ void MainWindow::wm_command(int id, int code, long mp2)
 
 void MainWindow::enter_mode(int16_t ndx, bool announce)
 {
-    scan_suspend.post(); // a paused mode thread must run to its end
-    stop_mode_thread();
+    ::enter_mode(ndx, announce);
     if (auto* button = panel_->control_as<QAbstractButton>(CMD_MANUAL + ndx)) button->setChecked(true);
-    load_mode_save = 0;
-    start_mode_thread(ndx);
-    last_scan_mode = ndx;
-    if (announce) display_message(ndx >= 0 && ndx <= MODE_SEARCH ? mode_entered[ndx] : "Unknown mode entered.");
     end_progress();
-    if (hold_depth_ > 0) pause_engine(); // a command still holds the engine
 }
 
 // LOAD ALL (103) and SET ALL (104). The same command while its transfer runs
@@ -152,43 +144,32 @@ void MainWindow::enter_mode(int16_t ndx, bool announce)
 // transfer that finished keeps its own word on the message line.
 void MainWindow::transfer(int id, long mp2)
 {
-    if (load_mode_save != id) {
+    const auto ndx = int16_t(id - CMD_MANUAL);
+    if (!transfer_running(ndx)) {
         if (mp2 == TRANSFER_DONE) return; // that transfer was already ended another way
         if (id == CMD_SET_ALL &&
             ask(QStringLiteral("ALL RADIO MEMORIES WILL BE OVERWRITEN!"), QStringLiteral("Set All"),
                 BoxButtons::OkCancel, BoxIcon::Warning) != BoxAnswer::Ok)
             return;
-        scan_suspend.post();
-        stop_mode_thread();
-        load_mode_save = id;
-        start_mode_thread(int16_t(id - CMD_MANUAL));
+        start_transfer(ndx);
         begin_progress(id == CMD_LOAD_ALL ? QStringLiteral("Load All") : QStringLiteral("Set All"));
         show_transfer_progress();
-        if (hold_depth_ > 0) pause_engine();
         return;
     }
-    scan_suspend.post();
-    stop_mode_thread();
-    load_mode_save = 0;
-    enter_mode(last_scan_mode >= MODE_MANUAL && last_scan_mode <= MODE_SEARCH ? int16_t(last_scan_mode) : MODE_MANUAL,
-               mp2 != TRANSFER_DONE);
+    end_transfer(mp2 != TRANSFER_DONE);
+    if (auto* button = panel_->control_as<QAbstractButton>(CMD_MANUAL + last_scan_mode)) button->setChecked(true);
+    end_progress();
 }
 
-// 119: computer memory or the radio's own.
-void MainWindow::memory_source()
+// The option check boxes and the memory source button, from the state.
+void MainWindow::show_options()
 {
-    auto* button = panel_->control_as<QAbstractButton>(CTL_MEMORY_SOURCE);
-    memory_select = memory_select ? 0 : 1;
-    if (memory_select) {
-        button->setText(QStringLiteral("Computer"));
-        maxmemory = CHANNEL_COUNT;
-        minmemory = 0;
-        select_vfo();
-    } else {
-        button->setText(QStringLiteral("Radio"));
-        maxmemory = int32_t(radio_memory_max);
-        minmemory = int32_t(radio_memory_min);
-    }
+    const std::pair<int, bool> checks[] = {{CTL_MEM_SYNC, db_track_on != 0}, {CTL_PRIORITY, priority_on != 0},
+                                           {CTL_BANKS_ON, bankmode != 0},    {CTL_RESUME, resume_on != 0},
+                                           {CTL_ACK, ack != 0},              {CTL_LOGGING, logging != 0}};
+    for (auto [id, on] : checks) panel_->control_as<QAbstractButton>(id)->setChecked(on);
+    panel_->control_as<QAbstractButton>(CMD_MEMORY_SOURCE)
+        ->setText(memory_select ? QStringLiteral("Computer") : QStringLiteral("Radio"));
 }
 
 void MainWindow::radio_list(int code)
@@ -205,7 +186,7 @@ void MainWindow::radio_list(int code)
 
 void MainWindow::recall()
 {
-    EngineHold hold(*this);
+    EngineHold hold;
     if (data_changed) {
         BoxAnswer a = ask(QStringLiteral("DATA CHANGED. SAVE BEFORE LOADING NEW FILE?"), QStringLiteral("File Recall"),
                           BoxButtons::YesNoCancel, BoxIcon::Query);
@@ -224,7 +205,7 @@ void MainWindow::recall()
 
 void MainWindow::save()
 {
-    EngineHold hold(*this);
+    EngineHold hold;
     auto chosen = dialogs_->choose_file(this, FileKind::Frequency, FileUse::Save, name_of(filedlg));
     if (!chosen) return;
     copy_name(filedlg, *chosen);
@@ -236,7 +217,7 @@ void MainWindow::save()
 // half of mp2, having put the name into dbfiledlg: no dialog then.
 void MainWindow::new_dbase(long mp2)
 {
-    EngineHold hold(*this);
+    EngineHold hold;
     if ((mp2 >> 16) != DBASE_NAME_GIVEN) {
         auto chosen = dialogs_->choose_file(this, FileKind::Database, FileUse::Open, name_of(dbfiledlg));
         if (!chosen) return;
@@ -247,7 +228,7 @@ void MainWindow::new_dbase(long mp2)
 
 void MainWindow::logging_file()
 {
-    EngineHold hold(*this);
+    EngineHold hold;
     auto chosen = dialogs_->choose_file(this, FileKind::Log, FileUse::Save, name_of(logfiledlg));
     if (chosen) copy_name(logfiledlg, *chosen);
 }
@@ -263,13 +244,8 @@ void MainWindow::settings()
 
 void MainWindow::sort()
 {
-    {
-        EngineHold hold(*this);
-        dbsort();
-        freq_to_dply(*panel_);
-        display_message("database sorted by frequency");
-    }
-    data_changed = 1;
+    sort_channels();
+    freq_to_dply(*panel_);
 }
 
 void MainWindow::service_search()
@@ -282,46 +258,11 @@ void MainWindow::service_search()
     search_poll_->start();
 }
 
-// The Clear submenu. The tables are cleared in place while the engine is held.
+// The Clear submenu.
 void MainWindow::clear(int id)
 {
-    EngineHold hold(*this);
-    switch (id) {
-    case CMD_CLEAR_SERVICE:
-        for (int c = 0; c < CHANNEL_COUNT; ++c)
-            if (service[c].load()) svc_free(service[c]);
-        freq_to_dply(*panel_);
-        display_message("service strings cleared!");
-        break;
-    case CMD_CLEAR_COUNTS:
-        for (int c = 0; c < CHANNEL_COUNT; ++c) count[c] = 0;
-        freq_to_dply(*panel_);
-        display_message("Squelch counts cleared!");
-        break;
-    case CMD_CLEAR_TIMES:
-        for (int c = 0; c < CHANNEL_COUNT; ++c) {
-            duration[c] = 0;
-            time_stamp[c] = 0;
-        }
-        freq_to_dply(*panel_);
-        display_message("Squelch times cleared!");
-        break;
-    case CMD_CLEAR_SIGNAL:
-        for (int c = 0; c < CHANNEL_COUNT; ++c) strength[c] = 0;
-        freq_to_dply(*panel_);
-        notify(Window::Spectrum, UM_SPECTRUM_REDRAW);
-        display_message("Signal values cleared!");
-        break;
-    case CMD_CLEAR_ALL_DATA:
-        if (signal_strength != 0) notify(Window::Main, UM_SIGNAL_RESET);
-        init_scan_data(CHANNEL_COUNT);
-        freq_to_dply(*panel_);
-        notify(Window::Spectrum, UM_SPECTRUM_REDRAW);
-        display_message("database cleared!");
-        data_changed = 0;
-        return;
-    }
-    data_changed = 1;
+    clear_command(id);
+    freq_to_dply(*panel_);
 }
 
 // ---- closing ----

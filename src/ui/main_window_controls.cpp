@@ -8,7 +8,7 @@
 #include "core/freqtext.h"
 #include "core/messages.h"
 #include "core/state.h"
-#include "os/thread.h"
+#include "program/commands.h"
 #include "radio/radio.h"
 #include "ui/control_ids.h"
 #include "ui/displays.h"
@@ -25,32 +25,12 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 constexpr int REPEAT_FIRST_MS = 500;
 constexpr int REPEAT_NEXT_MS = 100;
-
-// The digit at `index` (0 the most significant) of `value` written with
-// `digits` digits, raised or lowered by one without a carry.
-uint32_t change_digit(uint32_t value, int digits, int index, bool up)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*lu", digits, static_cast<unsigned long>(value));
-    const int at = int(std::strlen(text)) - digits + index; // a longer value keeps its top digits
-    char& d = text[at];
-    if (up)
-        d = d == '9' ? '0' : char(d + 1);
-    else
-        d = d == '0' ? '9' : char(d - 1);
-    return uint32_t(std::strtoul(text, nullptr, 10));
-}
-
-// A radio operation run once in a thread of its own; the window goes on.
-void start_operation(void (*operation)())
-{
-    os_start_thread(operation);
-}
 
 // The entry fields' Enter and Tab table: the next and the previous field
 // (0: none).
@@ -59,11 +39,22 @@ struct FieldMove {
 };
 // clang-format off
 constexpr FieldMove field_moves[] = {
-    {114, 0,   0  },
-    {121, 122, 123}, {122, 123, 121}, {123, 121, 122},
-    {210, 216, 221}, {216, 221, 210}, {221, 210, 216},
-    {250, 252, 254}, {252, 253, 250}, {253, 254, 252}, {254, 250, 253},
-    {270, 272, 276}, {272, 273, 270}, {273, 274, 272}, {274, 276, 273}, {276, 270, 274},
+    {CTL_PRIORITY_CHANNEL,    0,                       0},
+    {CTL_VFO_FREQUENCY,       CTL_MEMORY_CHANNEL,      CTL_VFO_STEP},
+    {CTL_MEMORY_CHANNEL,      CTL_VFO_STEP,            CTL_VFO_FREQUENCY},
+    {CTL_VFO_STEP,            CTL_VFO_FREQUENCY,       CTL_MEMORY_CHANNEL},
+    {CTL_CHANNEL_NUMBER,      CTL_CHANNEL_FREQUENCY,   CTL_CHANNEL_SERVICE},
+    {CTL_CHANNEL_FREQUENCY,   CTL_CHANNEL_SERVICE,     CTL_CHANNEL_NUMBER},
+    {CTL_CHANNEL_SERVICE,     CTL_CHANNEL_NUMBER,      CTL_CHANNEL_FREQUENCY},
+    {CTL_SCAN_BANK_NUMBER,    CTL_SCAN_BANK_FIRST,     CTL_SCAN_BANK_SERVICE},
+    {CTL_SCAN_BANK_FIRST,     CTL_SCAN_BANK_LAST,      CTL_SCAN_BANK_NUMBER},
+    {CTL_SCAN_BANK_LAST,      CTL_SCAN_BANK_SERVICE,   CTL_SCAN_BANK_FIRST},
+    {CTL_SCAN_BANK_SERVICE,   CTL_SCAN_BANK_NUMBER,    CTL_SCAN_BANK_LAST},
+    {CTL_SEARCH_BANK_NUMBER,  CTL_SEARCH_BANK_START,   CTL_SEARCH_BANK_SERVICE},
+    {CTL_SEARCH_BANK_START,   CTL_SEARCH_BANK_END,     CTL_SEARCH_BANK_NUMBER},
+    {CTL_SEARCH_BANK_END,     CTL_SEARCH_BANK_STEP,    CTL_SEARCH_BANK_START},
+    {CTL_SEARCH_BANK_STEP,    CTL_SEARCH_BANK_SERVICE, CTL_SEARCH_BANK_END},
+    {CTL_SEARCH_BANK_SERVICE, CTL_SEARCH_BANK_NUMBER,  CTL_SEARCH_BANK_STEP},
 };
 // clang-format on
 
@@ -98,6 +89,12 @@ void set_flag(int channel, uint8_t bit, bool on)
     c_flags[channel] = uint8_t(on ? c_flags[channel] | bit : c_flags[channel] & ~bit);
 }
 
+// The speed slider's text: the speed in percent.
+QString speed_text(long offset)
+{
+    return formatted("%3.3li%%", 100 - offset);
+}
+
 } // namespace
 
 void MainWindow::build_controls()
@@ -117,7 +114,7 @@ void MainWindow::build_controls()
 
     // The VFO and channel arrows are spin buttons: their bars stay in the
     // middle so both arrows always work.
-    for (int id : {124, 125}) {
+    for (int id : {CTL_VFO_ARROWS, CTL_CHANNEL_ARROWS}) {
         auto* bar = panel_->control_as<QScrollBar>(id);
         bar->setRange(0, 2);
         bar->setValue(1);
@@ -137,11 +134,11 @@ void MainWindow::build_controls()
     for (const FieldMove& m : field_moves)
         if (QWidget* field = control(m.id)) field->installEventFilter(this);
 
-    auto* speed = panel_->control_as<QSlider>(118);
+    auto* speed = panel_->control_as<QSlider>(CTL_SPEED);
     speed->blockSignals(true);
     speed->setValue(scan_speed);
     speed->blockSignals(false);
-    panel_->control_as<QLabel>(183)->setText(formatted("%3.3li%%", 100 - long(scan_speed)));
+    panel_->control_as<QLabel>(CTL_SPEED_TEXT)->setText(speed_text(scan_speed));
 }
 
 // Repeats the digit command while the button is held: first after half a
@@ -175,26 +172,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e)
 bool MainWindow::control_command(int id, int code)
 {
     Panel& p = *panel_;
-    if (id >= 130 && id <= 148) {
-        vfo_digit(id);
-        return true;
-    }
-    if (id >= 150 && id <= 168) {
-        step_digit(id);
-        return true;
-    }
-    if (id >= 170 && id <= 177) {
-        channel_digit(id);
-        return true;
-    }
-    if (id >= 190 && id <= 201) {
-        const int n = id - 189;
-        if (radio_protocol[radio_select] == PROT_LOCAL)
-            signal_sim = n;
-        else {
-            signal_limit = n;
-            signal_dply(p);
-        }
+    if (digit_command(id)) return true;
+    if (id >= CTL_SIGNAL_BAR_FIRST && id <= CTL_SIGNAL_BAR_LAST) {
+        if (signal_bar_click(id - CTL_SIGNAL_BAR_FIRST + 1)) signal_dply(p);
         return true;
     }
     if (code == EN_ENTER) {
@@ -204,23 +184,23 @@ bool MainWindow::control_command(int id, int code)
     const int c = first_dply;
     const bool channel_ok = c >= 0 && c < CHANNEL_COUNT;
     switch (id) {
-    case 105:
+    case CMD_MEMORY_TO_VFO:
         memory_to_vfo();
+        show_vfo();
         return true;
-    case 106:
-        vfo_to_memory();
+    case CMD_VFO_TO_MEMORY:
+        if (vfo_to_memory()) show_channel_view(memory_channel);
         return true;
     case CTL_ATTENUATOR:
-        vfo_ant = checked(p, id) ? 1 : 0;
-        if (scan_mode_ndx == MODE_MANUAL || signal_strength != 0) start_operation(set_vfo_freq);
+        set_attenuator(checked(p, id));
         return true;
     case CTL_ACK:
         ack = checked(p, id);
         return true;
-    case 109:
+    case CTL_LOGGING:
         logging = checked(p, id);
         return true;
-    case 110:
+    case CMD_SIGNAL_OFF:
         signal_sim = -1;
         return true;
     case CTL_RESUME:
@@ -230,74 +210,64 @@ bool MainWindow::control_command(int id, int code)
         priority_on = checked(p, id);
         return true;
     case CTL_MODULATION_LIST:
-        if (code == LN_SELECTED) {
-            EngineHold hold(*this);
-            const int m = selected(p, id);
-            if (m >= 0 && m != vfo_mode) {
-                vfo_mode = uint8_t(m);
-                if (scan_mode_ndx == MODE_MANUAL || scan_mode_ndx == MODE_SEARCH) set_vfo_freq();
-            }
-        }
+        if (code == LN_SELECTED) set_vfo_modulation(selected(p, id));
         return true;
-    case 118: {
-        EngineHold hold(*this);
+    case CTL_SPEED: {
+        EngineHold hold;
         const int offset = p.control_as<QSlider>(id)->value();
         scan_speed = uint16_t(offset);
-        p.control_as<QLabel>(183)->setText(formatted("%3.3li%%", 100 - offset));
+        p.control_as<QLabel>(CTL_SPEED_TEXT)->setText(speed_text(offset));
         return true;
     }
-    case 126:
+    case CTL_MEM_SYNC:
         db_track_on = checked(p, id);
         return true;
-    case 128: {
-        vfo_select = vfo_select ? 0 : 1;
+    case CMD_VFO_SELECT:
+        toggle_vfo();
         p.control_as<QAbstractButton>(id)->setText(vfo_select ? QStringLiteral("VFO-B selected")
                                                               : QStringLiteral("VFO-A selected"));
-        select_vfo();
-        get_vfo_freq();
         return true;
-    }
-    case 211:
-    case 212:
-    case 213:
-    case 214: {
+    case CTL_CHANNEL_VALID:
+    case CTL_CHANNEL_DELAY:
+    case CTL_CHANNEL_ANTEN:
+    case CTL_CHANNEL_RESUME: {
         if (!channel_ok) return true;
         const uint8_t bits[] = {CF_VALID, CF_DELAY, CF_ANTEN, CF_RESUME};
-        EngineHold hold(*this);
-        set_flag(c, bits[id - 211], checked(p, id));
+        EngineHold hold;
+        set_flag(c, bits[id - CTL_CHANNEL_VALID], checked(p, id));
         data_changed = 1;
         return true;
     }
-    case 217:
+    case CTL_CHANNEL_MODULATION:
         if (code == LN_SELECTED && channel_ok && selected(p, id) >= 0) {
             modulation[c] = uint8_t(selected(p, id));
             data_changed = 1;
         }
         return true;
-    case 218:
-    case 219:
-    case 220:
-    case 222:
+    case CTL_CHANNEL_COUNT:
+    case CTL_CHANNEL_TIME:
+    case CTL_CHANNEL_SIGNAL:
+    case CTL_CHANNEL_STAMP:
         if (!channel_ok) return true;
-        if (id == 218) count[c] = 0;
-        if (id == 219) duration[c] = 0;
-        if (id == 220) strength[c] = 0;
-        if (id == 222) time_stamp[c] = 0;
-        p.control_as<QAbstractButton>(id)->setText(id == 220   ? QStringLiteral("00")
-                                                   : id == 222 ? QStringLiteral("   (not logged)")
-                                                               : QStringLiteral("0000"));
+        if (id == CTL_CHANNEL_COUNT) count[c] = 0;
+        if (id == CTL_CHANNEL_TIME) duration[c] = 0;
+        if (id == CTL_CHANNEL_SIGNAL) strength[c] = 0;
+        if (id == CTL_CHANNEL_STAMP) time_stamp[c] = 0;
+        p.control_as<QAbstractButton>(id)->setText(id == CTL_CHANNEL_SIGNAL  ? QStringLiteral("00")
+                                                   : id == CTL_CHANNEL_STAMP ? QStringLiteral("   (not logged)")
+                                                                             : QStringLiteral("0000"));
         data_changed = 1;
         return true;
     case CTL_BANKS_ON:
         bankmode = checked(p, id) ? 101 : 0;
         return true;
-    case 251:
+    case CTL_SCAN_BANK_VALID:
         if (scan_dply >= 0 && scan_dply < BANK_COUNT) scanlog[scan_dply].enabled = checked(p, id);
         return true;
     case CTL_SEARCH_BANK_VALID:
         if (search_dply >= 0 && search_dply < BANK_COUNT) searchlog[search_dply].enabled = checked(p, id);
         return true;
-    case 275:
+    case CTL_SEARCH_BANK_MODULATION:
         if (code == LN_SELECTED && search_dply >= 0 && search_dply < BANK_COUNT && selected(p, id) >= 0) {
             searchlog[search_dply].mode = uint8_t(selected(p, id));
             data_changed = 1;
@@ -315,96 +285,46 @@ bool MainWindow::control_command(int id, int code)
 
 // ---- digits ----
 
-void MainWindow::vfo_digit(int cmd)
+// The digit commands of the three displays; false for any other id.
+bool MainWindow::digit_command(int id)
 {
-    EngineHold hold(*this);
-    if (signal_strength != 0) notify(Window::Main, UM_SIGNAL_RESET);
-    const bool up = cmd < 140;
-    uint32_t f = change_digit(vfo_freq, 9, cmd - (up ? 130 : 140), up);
-    direction = up ? 1 : 0;
-    if (f > max_freq) f = max_freq;
-    if (f < min_freq) f = min_freq;
-    vfo_freq = f;
-    freqdply(*panel_);
-    start_operation(set_vfo_freq);
-}
-
-void MainWindow::step_digit(int cmd)
-{
-    const bool up = cmd < 160;
-    uint32_t step = change_digit(vfo_step, 9, cmd - (up ? 150 : 160), up);
-    if (step > max_freq) step = max_freq;
-    if (step == 0) step = 1;
-    vfo_step = step;
-    stepdply(*panel_);
-}
-
-void MainWindow::channel_digit(int cmd)
-{
-    EngineHold hold(*this);
-    const bool up = cmd < 174;
-    const int32_t current = memory_channel;
-    int32_t channel = int32_t(change_digit(uint32_t(current < 0 ? 0 : current), 4, cmd - (up ? 170 : 174), up));
-    direction = up ? 1 : 0;
-    if (channel > maxmemory) channel = 0;
-    memory_channel = channel;
-    memdply(*panel_);
-    wm_command(105);
-    follow_channel();
-}
-
-// In MANUAL mode with Mem Sync on, the channel view shows the channel tuned.
-void MainWindow::follow_channel()
-{
-    if (scan_mode_ndx != MODE_MANUAL || !db_track_on) return;
-    const int32_t c = memory_channel;
-    if (c < 0 || c >= CHANNEL_COUNT) return;
-    first_dply = c;
-    freq_to_dply(*panel_);
-    panel_->control_as<QScrollBar>(CTL_CHANNEL_VIEW_BAR)->setValue(c);
+    auto digit = [id](int up_first, int down_first, int digits, int& index, bool& up) {
+        up = id >= up_first && id < up_first + digits;
+        index = id - (up ? up_first : down_first);
+        return up || (id >= down_first && id < down_first + digits);
+    };
+    int index = 0;
+    bool up = false;
+    if (digit(CMD_VFO_DIGIT_UP, CMD_VFO_DIGIT_DOWN, FREQ_DIGITS, index, up)) {
+        vfo_digit(index, up);
+        freqdply(*panel_);
+    } else if (digit(CMD_STEP_DIGIT_UP, CMD_STEP_DIGIT_DOWN, FREQ_DIGITS, index, up)) {
+        step_digit(index, up);
+        stepdply(*panel_);
+    } else if (digit(CMD_CHANNEL_DIGIT_UP, CMD_CHANNEL_DIGIT_DOWN, CHANNEL_DIGITS, index, up)) {
+        channel_digit(index, up);
+        show_channel_tuned();
+    } else
+        return false;
+    return true;
 }
 
 // ---- memory and VFO ----
 
-void MainWindow::memory_to_vfo()
+// After the channel changed: the channel, the VFO it tuned and, in MANUAL
+// mode with Mem Sync on, the channel view.
+void MainWindow::show_channel_tuned()
 {
-    const int32_t c = memory_channel;
-    if (c < 0 || c >= CHANNEL_COUNT || frequency[c] == 0) return;
-    EngineHold hold(*this);
-    if (signal_strength != 0) notify(Window::Main, UM_SIGNAL_RESET);
-    if (memory_select) {
-        vfo_freq = frequency[c];
-        vfo_mode = modulation[c];
-        vfo_ant = (c_flags[c] & CF_ANTEN) ? 1 : 0;
-        show_vfo();
-        start_operation(set_vfo_freq);
-    } else {
-        start_operation(get_mem_info);
-        os_sleep(1);
-    }
+    memdply(*panel_);
+    show_vfo();
+    if (follow_channel()) show_channel_view(first_dply);
 }
 
-void MainWindow::vfo_to_memory()
+void MainWindow::show_channel_view(int32_t channel)
 {
-    if (!memory_select) {
-        start_operation(store_memory);
-        return;
-    }
-    const int32_t c = memory_channel;
-    if (c < 0 || c >= CHANNEL_COUNT) return;
-    {
-        EngineHold hold(*this);
-        frequency[c] = vfo_freq;
-        modulation[c] = vfo_mode;
-        count[c] = 0;
-        duration[c] = 0;
-        strength[c] = 0;
-        set_flag(c, CF_ANTEN, vfo_ant != 0);
-    }
-    first_dply = c;
+    first_dply = channel;
     freq_to_dply(*panel_);
-    panel_->control_as<QScrollBar>(CTL_CHANNEL_VIEW_BAR)->setValue(c);
-    data_changed = 1;
+    panel_->control_as<QScrollBar>(CTL_CHANNEL_VIEW_BAR)->setValue(channel);
 }
 
 void MainWindow::show_vfo()
@@ -414,48 +334,7 @@ void MainWindow::show_vfo()
     panel_->control_as<QComboBox>(CTL_MODULATION_LIST)->setCurrentIndex(mode_index(vfo_mode));
 }
 
-// ---- arrows and view scroll bars ----
-
-// The VFO arrows step by vfo_step and wrap at the radio's range.
-void MainWindow::vfo_arrows(int command)
-{
-    EngineHold hold(*this);
-    uint32_t f = vfo_freq;
-    if (command == SB_LINEUP) {
-        f += vfo_step;
-        direction = 1;
-    } else if (command == SB_LINEDOWN) {
-        f -= vfo_step;
-        direction = 0;
-    }
-    if (signal_strength != 0) notify(Window::Main, UM_SIGNAL_RESET);
-    if (f < min_freq) f = max_freq;
-    if (f > max_freq) f = min_freq;
-    vfo_freq = f;
-    freqdply(*panel_);
-    start_operation(set_vfo_freq);
-}
-
-// The channel arrows step by one and wrap at the selected memory's range.
-void MainWindow::channel_arrows(int command)
-{
-    EngineHold hold(*this);
-    int32_t c = memory_channel;
-    if (command == SB_LINEUP) {
-        ++c;
-        direction = 1;
-    } else if (command == SB_LINEDOWN) {
-        --c;
-        direction = 0;
-    }
-    if (c >= maxmemory) c = 0;
-    if (c < 0) c = maxmemory - 1;
-    memory_channel = c;
-    memdply(*panel_);
-    if (!memory_select) select_mem_chan();
-    wm_command(105);
-    follow_channel();
-}
+// ---- view scroll bars ----
 
 // The view scroll bars. The channel view moves by one or ten channels and
 // its slider reaches every channel; the bank views by one or ten banks and
@@ -504,17 +383,33 @@ void MainWindow::scroll_view(int bar, int command, int position)
     if (channels && db_track_on && scan_mode_ndx == MODE_MANUAL) {
         memory_channel = next;
         memdply(*panel_);
-        wm_command(105);
+        memory_to_vfo();
+        show_vfo();
     }
 }
 
 // ---- keyboard entry ----
 
-void MainWindow::out_of_range()
+// A value the frequency file entered: stored as the field's Enter stores it,
+// then shown.
+void MainWindow::file_entry(int id, long value)
 {
-    ++beeps_;
-    window_port().beep(1000, 100);
-    display_message("Value out of range!");
+    switch (id) {
+    case CMD_ENTER_PRIORITY:
+        enter_priority(int32_t(value));
+        panel_->control_as<QLineEdit>(CTL_PRIORITY_CHANNEL)->setText(formatted("%04li", priority));
+        break;
+    case CMD_ENTER_FREQUENCY:
+        if (enter_frequency(uint32_t(value))) freqdply(*panel_);
+        break;
+    case CMD_ENTER_CHANNEL:
+        if (enter_channel(int32_t(value))) show_channel_tuned();
+        break;
+    case CMD_SET_MODULATION:
+        set_vfo_modulation(int(value));
+        show_vfo();
+        break;
+    }
 }
 
 // Enter, Tab (and Newline) or Backtab in entry field `id`: the field's
@@ -528,90 +423,65 @@ bool MainWindow::key_entry(int id, bool backward)
     Panel& p = *panel_;
     auto* field = p.control_as<QLineEdit>(id);
     if (!field) return false;
-    const QByteArray text = field_bytes(p, id, id >= 121 && id <= 123 ? 50 : 120);
+    const bool vfo_field = id == CTL_VFO_FREQUENCY || id == CTL_MEMORY_CHANNEL || id == CTL_VFO_STEP;
+    const QByteArray text = field_bytes(p, id, vfo_field ? 50 : 120);
     const int number = std::atoi(text.constData());
     // The VFO fields are emptied after use; an empty one retunes nothing.
     const bool empty = text.trimmed().isEmpty();
     bool in_range = true;
     switch (id) {
     case CTL_PRIORITY_CHANNEL:
-        priority = number;
+        enter_priority(number);
         field->setText(formatted("%04li", number));
         break;
-    case CTL_VFO_FREQUENCY: {
+    case CTL_VFO_FREQUENCY:
         if (empty) break;
-        if (signal_strength != 0) notify(Window::Main, UM_SIGNAL_RESET);
-        const uint32_t f = str_to_freq(text.constData());
-        if (f > max_freq) {
-            in_range = false;
-            break;
-        }
-        vfo_freq = f;
+        in_range = enter_frequency(str_to_freq(text.constData()));
+        if (!in_range) break;
         field->clear();
         freqdply(p);
-        start_operation(set_vfo_freq);
         break;
-    }
     case CTL_MEMORY_CHANNEL:
         if (empty) break;
-        if (number > maxmemory || number >= CHANNEL_COUNT) {
-            in_range = false;
-            break;
-        }
-        memory_channel = number;
-        memdply(p);
+        in_range = enter_channel(number);
+        if (!in_range) break;
         field->clear();
-        wm_command(105);
-        follow_channel();
+        show_channel_tuned();
         break;
-    case 123: {
-        if (empty) break;
-        const uint32_t step = str_to_freq(text.constData());
-        if (step > max_freq) {
-            // The step keeps its text and the focus moves on all the same.
-            out_of_range();
-            break;
-        }
-        vfo_step = step ? step : 1; // a step of nothing would never move
+    case CTL_VFO_STEP:
+        // Out of range, the step keeps its text and the focus moves on all the same.
+        if (empty || !enter_step(str_to_freq(text.constData()))) break;
         stepdply(p);
         field->clear();
         break;
-    }
-    case 210:
+    case CTL_CHANNEL_NUMBER:
         dply_to_freq(p);
-        first_dply = std::min(number, CHANNEL_COUNT - 1);
-        freq_to_dply(p);
-        p.control_as<QScrollBar>(CTL_CHANNEL_VIEW_BAR)->setValue(first_dply);
+        show_channel_view(std::min(number, CHANNEL_COUNT - 1));
         break;
-    case 216:
-    case 221:
+    case CTL_CHANNEL_FREQUENCY:
+    case CTL_CHANNEL_SERVICE:
         dply_to_freq(p);
         data_changed = 1;
         break;
-    case 250:
-    case 270:
-        if (id == 250)
-            scan_from_dply(p);
-        else
-            search_from_dply(p);
-        if (number > BANK_COUNT - 1) {
-            in_range = false;
-            break;
-        }
-        if (id == 250) {
-            scan_dply = number;
-            scan_to_dply(p);
-        } else {
-            search_dply = number;
-            search_to_dply(p);
-        }
-        p.control_as<QScrollBar>(id == 250 ? CTL_SCAN_VIEW_BAR : CTL_SEARCH_VIEW_BAR)->setValue(number);
+    case CTL_SCAN_BANK_NUMBER:
+        scan_from_dply(p);
+        in_range = enter_scan_bank(number);
+        if (!in_range) break;
+        scan_to_dply(p);
+        p.control_as<QScrollBar>(CTL_SCAN_VIEW_BAR)->setValue(number);
         break;
-    case 252:
-    case 253:
+    case CTL_SEARCH_BANK_NUMBER:
+        search_from_dply(p);
+        in_range = enter_search_bank(number);
+        if (!in_range) break;
+        search_to_dply(p);
+        p.control_as<QScrollBar>(CTL_SEARCH_VIEW_BAR)->setValue(number);
+        break;
+    case CTL_SCAN_BANK_FIRST:
+    case CTL_SCAN_BANK_LAST:
         field->setText(formatted("%04li", number));
         if (scan_dply >= 0 && scan_dply < BANK_COUNT) {
-            if (id == 252)
+            if (id == CTL_SCAN_BANK_FIRST)
                 scanlog[scan_dply].first = number;
             else
                 scanlog[scan_dply].last = number;
@@ -619,18 +489,17 @@ bool MainWindow::key_entry(int id, bool backward)
         scan_from_dply(p);
         data_changed = 1;
         break;
-    case 254:
+    case CTL_SCAN_BANK_SERVICE:
         scan_from_dply(p);
         data_changed = 1;
         break;
-    default: // 272, 273, 274, 276
+    default: // the search bank's start, end, step and service
         search_from_dply(p);
         data_changed = 1;
         break;
     }
     last_id = 0;
     if (!in_range) {
-        out_of_range();
         field->setFocus();
         return true;
     }

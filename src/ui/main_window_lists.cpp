@@ -6,13 +6,14 @@
 #include "core/messages.h"
 #include "core/state.h"
 #include "files/channel_mapping.h"
+#include "program/commands.h"
 #include "ui/control_ids.h"
 
 #include <QLineEdit>
 
 void MainWindow::channel_list(int id)
 {
-    EngineHold hold(*this);
+    EngineHold hold;
     const bool import = id == CMD_IMPORT_CHANNELS;
     auto chosen = dialogs_->choose_channel_list(this, import ? FileUse::Open : FileUse::Save, last_list_);
     if (!chosen) return;

@@ -107,6 +107,7 @@ void PortAdapter::post_control(int control, ControlAction action, long value, st
 
 void PortAdapter::beep(int, int)
 {
+    ++beeps_;
     QApplication::beep();
 }
 

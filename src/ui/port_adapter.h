@@ -61,6 +61,8 @@ public:
     // Channels the engines tuned and showed so far (every UM_SHOW_MEMORY
     // posted, coalesced or not).
     long channels_shown() const { return channels_shown_.load(std::memory_order_relaxed); }
+    // The beeps asked for so far.
+    int beeps() const { return beeps_.load(); }
     // Whether notification `msg` to `to` is a redraw that may be coalesced.
     static bool coalesced(Window to, int msg);
 
@@ -74,6 +76,7 @@ private:
     BoxHandler boxes_;
     std::atomic<int> waiting_{0}, most_waiting_{0};
     std::atomic<long> channels_shown_{0};
+    std::atomic<int> beeps_{0};
     // One flag per redraw kind: set while one waits in the queue.
     std::array<std::atomic<bool>, 64> redraw_waiting_{};
 };

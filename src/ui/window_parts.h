@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ui/help/help.h"
-#include "ui/band_plot_feed.h"
+#include "ui/spectrum_feed.h"
 
 #include <QStringList>
 #include <memory>

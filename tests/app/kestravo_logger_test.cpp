@@ -225,6 +225,22 @@ TEST_F(Logger, CivScanLogsStoresRotatesRecoversAndSavesOnSigterm)
     check_logged_channels(store, false);
 }
 
+// With no profile the slot used last is the simulated radio's (address 08,
+// carrier-detect line only): --protocol starts from the OptoScan's own
+// address, and the radio's level is asked for.
+TEST_F(Logger, ProtocolStartsFromItsOwnDefaults)
+{
+    std::vector<std::string> options = {"--protocol", "optoscan"};
+    options.insert(options.end(), signal_plan.begin(), signal_plan.end());
+    start(options);
+    ChildProcess logger;
+    start_logger(logger, {"--protocol", "optoscan", "--port", sim.path(), "--signal-detect", "software", "--no-store"});
+    ASSERT_TRUE(logged(2)) << output();
+    logger.signal(SIGTERM);
+    EXPECT_EQ(logger.wait(20000), 0) << output();
+    check_lines(log());
+}
+
 TEST_F(Logger, KenwoodScanSavesEveryFewSecondsAndStoresInAGivenFile)
 {
     start({"--protocol", "kenwood", "--signal", "146.52=7", "--signal", "446.00625=5"});

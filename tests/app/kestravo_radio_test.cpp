@@ -92,7 +92,9 @@ TEST_F(RadioTool, WrongCommandLinesExitWithTwo)
           "--slot 9 get-freq", "--protocol none --slot 2 get-freq",
           "--protocol kenwood --port /dev/x --baud 1000 signal", "--protocol none listen -1",
           "--profile /nonexistent/KESTRAVO.INI get-freq", "--protocol optoscan --port /dev/x read-mem 1",
-          "--protocol none --pace slow get-freq", "--protocol none get-freq --pace"}) {
+          "--protocol none --pace slow get-freq", "--protocol none get-freq --pace",
+          "--protocol icom --port /dev/x --signal-detect software get-freq",
+          "--protocol none --signal-detect loud get-freq"}) {
         Outcome r = run(args);
         EXPECT_EQ(r.rc, 2) << args;
         EXPECT_NE(r.err.find("Try kestravo-radio --help."), std::string::npos) << args;

@@ -31,6 +31,35 @@ TEST(StrToFreq, ReadsTheMegahertzText)
     EXPECT_EQ(str_to_freq(nullptr), 0u);
 }
 
+TEST(ParseMhz, TakesOnlyMegahertzText)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        uint32_t freq;
+    } cases[] = {
+        {"146.52", true, 14652000},
+        {"0146.52000", true, 14652000},
+        {"9999.99999", true, 999999999},
+        {"29", true, 2900000},
+        {"146.", true, 14600000},
+        {"", false, 0},
+        {".5", false, 0},
+        {"12345", false, 0},
+        {"146.520001", false, 0},
+        {"14x.5", false, 0},
+        {"1.2.3", false, 0},
+        {" 146.52", false, 0},
+        {"-146.52", false, 0},
+        {"146.52 ", false, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t freq = 7;
+        EXPECT_EQ(parse_mhz(c.text, freq), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(freq, c.ok ? c.freq : 7u) << '"' << c.text << '"';
+    }
+}
+
 TEST(FreqToStr, WritesTenCharactersAndNoTerminator)
 {
     char buf[12] = "XXXXXXXXXXX";

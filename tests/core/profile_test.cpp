@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "os/profile_store.h"
 #include "os/serial_device.h"
+#include "radio/drivers.h"
 #include "support/temp_dir.h"
 
 #include <chrono>

@@ -2,6 +2,7 @@
 #include "core/state.h"
 
 #include "core/freqtext.h"
+#include "radio/drivers.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -40,8 +41,6 @@ TEST(State, TextTables)
     EXPECT_STREQ(pl_string[49], "");
     EXPECT_STREQ(pl_string[52], "254.1");
     EXPECT_STREQ(pl_string[53], "");
-    EXPECT_STREQ(prottext[5], "OPTOSCAN");
-    EXPECT_STREQ(prottext[6], "none    ");
     EXPECT_STREQ(comtext[4], "Com 4");
     EXPECT_EQ(baud_rates[5], 19200);
 }

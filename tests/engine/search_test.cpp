@@ -129,13 +129,11 @@ TEST_F(Search, ZeroStepBankIsDisabledAndItsCheckBoxClearedWhenOnView)
     EXPECT_TRUE(search_choose_bank(changed));
     EXPECT_EQ(searchlog[1].enabled, 0);
     EXPECT_EQ(bankndx, 2);
-    std::vector<Recorded> boxes;
+    // The window hears of each bank disabled; it shows the one on view.
+    std::vector<long> disabled;
     for (const Recorded& r : rec.all())
-        if (r.kind == Recorded::Control) boxes.push_back(r);
-    ASSERT_EQ(boxes.size(), 1u); // bank 0 is not on view
-    EXPECT_EQ(boxes[0].id, CTL_SEARCH_BANK_VALID);
-    EXPECT_EQ(boxes[0].mp1, long(ControlAction::Check));
-    EXPECT_EQ(boxes[0].mp2, 0);
+        if (r.kind == Recorded::Post && r.id == UM_SEARCH_BANK_OFF) disabled.push_back(r.mp1);
+    EXPECT_EQ(disabled, (std::vector<long>{0, 1}));
 }
 
 TEST_F(Search, NoEnabledBankFails)

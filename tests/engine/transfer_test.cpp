@@ -2,6 +2,7 @@
 #include "engine/transfer.h"
 
 #include "core/messages.h"
+#include "engine/manual.h"
 #include "engine/modes.h"
 #include "engine_fixture.h"
 #include "os/thread.h"
@@ -169,57 +170,6 @@ TEST_F(Transfer, SetAllCanceledAfterWritingTheChannelInHand)
     EXPECT_EQ(read_radio(3), radio_channels[3]);
 }
 
-TEST_F(Transfer, ManualWithoutAPortFollowsTheSimulatedSignal)
-{
-    manual_pauses kept = manual_timing;
-    manual_timing = {1, 1, 1};
-    signal_sim = 7;
-    resume_count = 3;
-    int sim_at_start = -1;
-    // UM_SHOW_VFO comes once at start and once with every poll.
-    rec.on_post = [&sim_at_start, shown = 0](int msg) mutable {
-        if (msg != UM_SHOW_VFO) return;
-        ++shown;
-        if (shown == 1) {
-            sim_at_start = signal_sim;
-            signal_sim = 4;
-        }
-        if (shown == 3) die_flag[MODE_MANUAL] = 1;
-    };
-    rec.clear();
-    manual_mode();
-    manual_timing = kept;
-    EXPECT_EQ(sim_at_start, 0);
-    EXPECT_EQ(signal_strength, 4);
-    EXPECT_EQ(resume_count, resume_interval);
-    std::vector<int> first;
-    for (const Recorded& r : rec.all())
-        if (first.size() < 4) first.push_back(r.id);
-    EXPECT_EQ(first, (std::vector<int>{UM_PRIORITY_CLEAR, UM_SHOW_RESUME_COUNT, UM_PRIORITY_CLEAR, UM_SIGNAL_RESET}));
-}
-
-// A stop ends MANUAL's pauses at once: a mode change does not wait them out.
-TEST_F(Transfer, StopEndsManualsPauses)
-{
-    manual_pauses kept = manual_timing;
-    manual_timing = {60000, 60000, 60000};
-    std::atomic<bool> started{false};
-    rec.on_post = [&started](int msg) {
-        if (msg == UM_SIGNAL_RESET) started = true;
-    };
-    mode_stop.reset();
-    die_flag[MODE_MANUAL] = 0;
-    ThreadId thread = os_start_thread(mode_routines[MODE_MANUAL]);
-    for (int i = 0; i < 2000 && !started; ++i) os_sleep(5);
-    const auto asked = std::chrono::steady_clock::now();
-    die_flag[MODE_MANUAL] = 1;
-    mode_stop.post();
-    os_wait_thread(thread);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
-    rec.on_post = nullptr;
-    manual_timing = kept;
-}
-
 // A stop given while a mode thread waits at the pause gate: the thread ends
 // without tuning, reading or writing anything more.
 TEST_F(Transfer, StopWhilePausedEndsEveryModeWithoutAnotherStep)
@@ -267,8 +217,8 @@ TEST_F(Transfer, ModeThreadWaitsForTheRadioStart)
     static EventSem start_entered, start_release;
     start_entered.reset();
     start_release.reset();
-    const start_routine kept_start = start_radio_routines[PROT_LOCAL];
-    start_radio_routines[PROT_LOCAL] = [] {
+    const start_routine kept_start = radio_drivers[PROT_LOCAL].start;
+    radio_drivers[PROT_LOCAL].start = [] {
         start_entered.post();
         start_release.wait(5000);
     };
@@ -292,6 +242,6 @@ TEST_F(Transfer, ModeThreadWaitsForTheRadioStart)
     die_flag[MODE_MANUAL] = 1;
     os_wait_thread(manual);
     rec.on_post = nullptr;
-    start_radio_routines[PROT_LOCAL] = kept_start;
+    radio_drivers[PROT_LOCAL].start = kept_start;
     manual_timing = kept;
 }

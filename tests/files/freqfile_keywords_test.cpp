@@ -36,16 +36,17 @@ struct KeywordCase {
 };
 
 const std::string dbname_cmd = "cmd 308 " + std::to_string(3L << 16);
-const std::string m_cmd = "cmd " + std::to_string(117 | 1 << 16) + " 0";
+const std::string options = "post " + std::to_string(UM_SHOW_OPTIONS);
 
 const KeywordCase keyword_cases[] = {
-    {"ACK", READ_OK, {"ctl 108 check 1"}},
-    {"MODE", READ_OK, {"ctl 108 check 0"}},
-    {"BANK on", READ_OK, {"ctl 240 check 1"}},
-    {"BANK OFF", READ_OK, {"ctl 240 check 0"}},
+    {"ACK", READ_OK, {options}},
+    {"MODE", READ_OK, {options}},
+    {"BANK on", READ_OK, {options}},
+    {"BANK OFF", READ_OK, {options}},
     {"BANK maybe", READ_OK, {}},
     {"BANK", READ_MISSING, {}},
-    {"CHANNEL 0042", READ_OK, {"ctl 122 text 0042", "ctl 122 enter 0"}},
+    {"CHANNEL 0042", READ_OK, {"cmd 412 42"}},
+    {"CHANNEL 123456", READ_OK, {"cmd 412 1234"}}, // as many digits as the field holds,
     {"CHANNEL", READ_MISSING, {}},
     {"CHANNEL 4x", READ_RANGE, {}},
     {"CLEAR", READ_OK, {"cmd 314 0"}},
@@ -57,7 +58,8 @@ const KeywordCase keyword_cases[] = {
     {"CLEAR TIMES", READ_RANGE, {}},
     {"DBNAME other.dbf", READ_OK, {dbname_cmd}},
     {"DBNAME", READ_MISSING, {}},
-    {"F 0146.52", READ_OK, {"ctl 121 text 0146.52", "ctl 121 enter 0"}},
+    {"F 0146.52", READ_OK, {"cmd 411 14652000"}},
+    {"F 0146.5200099", READ_OK, {"cmd 411 14652000"}},
     {"F", READ_RANGE, {}},
     {"F 146,52", READ_RANGE, {}},
     {"HALT", READ_OK, {"cmd 100 0"}},
@@ -67,18 +69,18 @@ const KeywordCase keyword_cases[] = {
     {"LOAD", READ_OK, {"cmd 103 0"}},
     {"QUIT", READ_OK, {"cmd 294 0"}},
     {"SORT", READ_OK, {"cmd 304 0"}},
-    {"M am", READ_OK, {"ctl 117 select 3", m_cmd}},
+    {"M am", READ_OK, {"cmd 413 3"}},
     {"M", READ_MISSING, {}},
     {"M ???", READ_RANGE, {}},
-    {"MEMORY", READ_OK, {"ctl 119 text Radio"}},
-    {"VFO", READ_OK, {"ctl 119 text Computer"}},
-    {"PRIORITY ON", READ_OK, {"ctl 113 check 1"}},
-    {"PRIORITY off", READ_OK, {"ctl 113 check 0"}},
-    {"PRIORITY 0123", READ_OK, {"ctl 114 text 0123", "ctl 114 enter 0"}},
+    {"MEMORY", READ_OK, {options}},
+    {"VFO", READ_OK, {options}},
+    {"PRIORITY ON", READ_OK, {options}},
+    {"PRIORITY off", READ_OK, {options}},
+    {"PRIORITY 0123", READ_OK, {"cmd 410 123"}},
     {"PRIORITY 12a", READ_RANGE, {}},
     {"PRIORITY", READ_RANGE, {}},
-    {"RESUME on", READ_OK, {"ctl 111 check 1"}},
-    {"RESUME OFF", READ_OK, {"ctl 111 check 0"}},
+    {"RESUME on", READ_OK, {options}},
+    {"RESUME OFF", READ_OK, {options}},
     {"RESUME 30", READ_OK, {"post 4114"}},
     {"RESUME 10000", READ_RANGE, {}},
     {"RESUME 123456789012345678901234567890", READ_RANGE, {}},
@@ -135,7 +137,7 @@ TEST_F(KeywordTest, CommandsArePostedInFileOrder)
 {
     ASSERT_EQ(read("SCAN\nF 0146.52\nHALT\n"), READ_OK);
     EXPECT_EQ(traffic(),
-              (std::vector<std::string>{"cmd 101 0", "ctl 121 text 0146.52", "ctl 121 enter 0", "cmd 100 0"}));
+              (std::vector<std::string>{"cmd 101 0", "cmd 411 14652000", "cmd 100 0"}));
 }
 
 TEST_F(KeywordTest, TheOtherKeywordsAreReadAndIgnored)

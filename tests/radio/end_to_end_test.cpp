@@ -67,6 +67,7 @@ const ProtocolCase protocol_cases[] = {
          {"set-freq 146.52 FM", "0146.52000 FM\n"},
          {"get-freq", "0146.52000 FMn\n"}, // mode 4 reads back as FMn
          {"signal", "7\n", true},
+         {"--signal-detect software signal", "7\n"},
          {"store-mem 7 433.925 USB", "0007 0433.92500 USB\n"},
          {"read-mem 7", "0007 0433.92500 USB\n"},
          {"store-mem 7 0 FM", "0007 empty\n"},

@@ -48,7 +48,7 @@ protected:
         RadioLinkTest::SetUp();
         init_scan_data(CHANNEL_COUNT);
         FakeSignal::reset();
-        for (int p = 0; p < PROT_LOCAL; ++p) signal_routines[p] = FakeSignal::routine;
+        for (int p = 0; p < PROT_LOCAL; ++p) radio_drivers[p].signal = FakeSignal::routine;
         radio_signal[SLOT] = 1;
         log_data.frequency = 0;
     }
@@ -287,7 +287,7 @@ TEST_F(RadioOps, StopWaitsForAStartInProgress)
     static EventSem entered, release;
     entered.reset();
     release.reset();
-    start_radio_routines[PROT_LOCAL] = [] {
+    radio_drivers[PROT_LOCAL].start = [] {
         entered.post();
         release.wait();
     };

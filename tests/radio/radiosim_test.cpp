@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -411,4 +412,30 @@ TEST_F(RadioSimTest, RigctlSetsAndGetsFrequencyAndModeOnTheTextRadios)
         SCOPED_TRACE(r.protocol);
         check_with_rigctl(r.model, one.path(), r.cases);
     }
+}
+
+// With a squelch lag the level answers follow the frequency tuned that long
+// ago: just after a retune the radio still hears the channel before.
+TEST_F(RadioSimTest, SquelchTrailsTheTuningByItsLag)
+{
+    if (!start({"--protocol", "kenwood", "--squelch-lag", "300", "--signal", "146.52=7"})) return;
+    SerialClient line(sim.path());
+    ASSERT_TRUE(line.is_open());
+    auto busy = [&] {
+        line.send({'B', 'Y', ';'});
+        const ByteString reply = line.receive(4);
+        return std::string(reply.begin(), reply.end());
+    };
+    auto tune = [&](const std::string& hz) {
+        const std::string command = "FA" + hz + ";";
+        line.send(ByteString(command.begin(), command.end()));
+    };
+    tune("00146520000");
+    EXPECT_EQ(busy(), "BY0;"); // still the frequency before
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(busy(), "BY1;");
+    tune("00145500000");
+    EXPECT_EQ(busy(), "BY1;"); // the signal lingers
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(busy(), "BY0;");
 }

@@ -65,7 +65,7 @@ protected:
         RadioLinkTest::SetUp();
         LineReader::current() = {};
         radio_protocol[SLOT] = PROT_KENWOOD;
-        read_radio_routines[PROT_KENWOOD] = LineReader::packet;
+        radio_drivers[PROT_KENWOOD].packet = LineReader::packet;
         radio_return_data.flags = 0;
     }
     LineReader& reader() { return LineReader::current(); }

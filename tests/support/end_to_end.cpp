@@ -3,6 +3,7 @@
 
 #include "core/profile.h"
 #include "core/state.h"
+#include "radio/drivers.h"
 #include "support/radio_link.h"
 
 void EndToEnd::SetUp()

@@ -22,10 +22,7 @@ void RadioLinkTest::SetUp()
 {
     ASSERT_NE(start_serial_port_thread(), 0u);
     ASSERT_TRUE(peer.ok());
-    std::copy_n(start_radio_routines, PROTOCOL_COUNT, saved_start_);
-    std::copy_n(stop_radio_routines, PROTOCOL_COUNT, saved_stop_);
-    std::copy_n(read_radio_routines, PROTOCOL_COUNT, saved_packet_);
-    std::copy_n(signal_routines, PROTOCOL_COUNT, saved_signal_);
+    std::copy_n(radio_drivers, PROTOCOL_COUNT, saved_drivers_);
     fake_lines().reset();
 
     radio_select = SLOT;
@@ -59,10 +56,7 @@ void RadioLinkTest::TearDown()
     radio_select = SLOT;
     radio_com[SLOT] = 0;
     serial_req(SREQ_OPEN, nullptr, 0, 0, KEEP_WAIT);
-    std::copy_n(saved_start_, PROTOCOL_COUNT, start_radio_routines);
-    std::copy_n(saved_stop_, PROTOCOL_COUNT, stop_radio_routines);
-    std::copy_n(saved_packet_, PROTOCOL_COUNT, read_radio_routines);
-    std::copy_n(saved_signal_, PROTOCOL_COUNT, signal_routines);
+    std::copy_n(saved_drivers_, PROTOCOL_COUNT, radio_drivers);
     fake_lines().reset();
     com_device[0][0] = '\0';
 }

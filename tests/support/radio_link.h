@@ -4,8 +4,8 @@
 // SetUp starts the serial port thread (once per process), installs a
 // recorder, makes radio slot SLOT the selected radio (LOCAL protocol, no
 // port, 9600 baud, 8 data bits, no handshake, no delays) and saves the
-// routine tables, at the pace test_pace() gives. open_port() gives the slot port 1 on the pseudo-terminal
-// peer and opens it. TearDown puts the tables back, clears the fake lines
+// driver records, at the pace test_pace() gives. open_port() gives the slot port 1 on the pseudo-terminal
+// peer and opens it. TearDown puts the records back, clears the fake lines
 // and selects "no port", which closes the link for the next test.
 //
 //     TEST_F(RadioLinkTest, Example)
@@ -51,8 +51,5 @@ protected:
     PtyPeer peer;
 
 private:
-    start_routine saved_start_[PROTOCOL_COUNT];
-    stop_routine saved_stop_[PROTOCOL_COUNT];
-    packet_routine saved_packet_[PROTOCOL_COUNT];
-    signal_routine saved_signal_[PROTOCOL_COUNT];
+    radio_driver saved_drivers_[PROTOCOL_COUNT];
 };

@@ -7,7 +7,7 @@
 #include "support/recorder.h"
 #include "ui/qt_app.h"
 #include "ui/settings/notebook.h"
-#include "ui/widgets/band_plot.h"
+#include "ui/widgets/spectrum.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/state.h"
 #include "os/serial_device.h"
+#include "radio/drivers.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
 #include "ui/qt_app.h"
@@ -145,6 +146,9 @@ TEST_F(NotebookTest, DefaultsOnTheCommonPage)
     EXPECT_EQ(fresh.parms()[4].send_delay, 2);
     EXPECT_STREQ(fresh.parms()[7].name, "spare");
     EXPECT_EQ(fresh.parms()[7].txadr, 8);
+    EXPECT_EQ(fresh.parms()[7].max_channel, 9999);
+    // The OptoScan keeps its own address, not the ICOM's.
+    EXPECT_EQ(fresh.parms()[5].txadr, 0x88);
     EXPECT_EQ(fresh.findChild<QLineEdit*>("ctl382")->text(), "10");
     EXPECT_EQ(fresh.findChild<QLineEdit*>("ctl380")->text(), "1");
     EXPECT_EQ(fresh.findChild<QLineEdit*>("ctl381")->text(), "10");
@@ -206,7 +210,7 @@ TEST_F(NotebookTest, DefaultsRestoreTheFastPaceWithoutSettleTime)
     EXPECT_EQ(pace->currentText(), "Fixed pauses");
     QTest::mouseClick(fresh.findChild<QPushButton*>("ctl357"), Qt::LeftButton);
     EXPECT_EQ(pace->currentText(), "As fast as the radio answers");
-    for (const radio_parms& p : fresh.parms()) {
+    for (const radio_slot& p : fresh.parms()) {
         EXPECT_EQ(p.pace, PACE_FAST);
         EXPECT_EQ(p.settle, 0);
     }

@@ -2,7 +2,7 @@
 #include "ui_fixture.h"
 
 #include "core/freqtext.h"
-#include "engine/transfer.h"
+#include "engine/manual.h"
 #include "program/startup.h"
 #include "radio/radio.h"
 #include "radio/serial.h"

@@ -34,8 +34,8 @@ CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 FREQUENCY_FILE = "RESUME ON\nRESUME 1\n1 0146.52000 FM\n2 0145.50000 FM\n3 0446.00625 FM\n"
 SIGNALS = ["--signal", "146.52=7", "--signal", "446.00625=5"]
-# Slot 2 hears the Kenwood's signal in its level answers: a pseudo-terminal
-# has no carrier-detect line.
+# The logger hears the Kenwood's signal in its level answers
+# (--signal-detect software): a pseudo-terminal has no carrier-detect line.
 PROFILE = '[KESTRAVO]\n"SIGN1"=data:0100\n'
 
 
@@ -78,7 +78,7 @@ class Station:
         env = dict(os.environ, XDG_STATE_HOME=os.path.join(self.work, "state"),
                    XDG_CONFIG_HOME=os.path.join(self.work, "config"))
         args = [os.path.join(self.build, "kestravo-logger"), "--profile", os.path.join(self.work, "KESTRAVO.INI"),
-                "--slot", "2", "--protocol", "kenwood", "--port", self.tty,
+                "--slot", "2", "--protocol", "kenwood", "--port", self.tty, "--signal-detect", "software",
                 "--store", self.store, "--log", self.log, "--mode", "scan", os.path.join(self.work, channels)]
         if web:
             args[1:1] = ["--http", "127.0.0.1:%d" % self.port]

@@ -30,6 +30,7 @@ private:
     byte_string answer_vfo(const byte_string& data);
     byte_string reply(uint8_t to, const byte_string& body) const;
     radio_setting& operating();
+    uint32_t tuned_frequency() override;
     bool select_channel(const byte_string& data);
     void event(const std::string& text) { events_.push_back(text); }
 

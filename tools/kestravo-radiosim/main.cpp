@@ -97,7 +97,9 @@ bool stdin_command(const std::string& line, sim_radio& radio, line_ends& ends)
         return true;
     }
     if (std::strcmp(word, "tune") == 0 && arg[0] != '\0') {
+        radio.set_time(wire_line::clock::now());
         ends.line.from_radio(radio.tune(uint64_t(str_to_freq(arg)) * 10), wire_line::clock::now());
+        radio.note_tuning();
     } else if (std::strcmp(word, "span") == 0) {
         long bytes;
         const std::chrono::duration<double, std::milli> span = ends.line.take_span(bytes);
@@ -141,7 +143,9 @@ void move_due(sim_radio& radio, line_ends& ends)
     wire_line::clock::time_point when;
     while (ends.line.take_at_radio(now, b, when)) {
         if (ends.bus_echo) ends.line.echo(b, when);
+        radio.set_time(when);
         ends.line.from_radio(radio.receive(&b, 1), when);
+        radio.note_tuning();
     }
     write_all(ends.master, ends.line.take_at_program(now));
 }

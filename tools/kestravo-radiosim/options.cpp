@@ -34,6 +34,9 @@ first line of its output, then what happens to the radio.
                             both directions, as a real cable does
   --answer-delay MS         the radio starts answering MS milliseconds after
                             a command has reached it (0 to 10000)
+  --squelch-lag MS          the squelch and the signal level follow the
+                            frequency tuned MS milliseconds ago (0 to 10000),
+                            as a real receiver's squelch trails its tuning
 
 Lines on standard input: "tune MHZ" retunes the radio as its knob would (a
 CI-V radio reports the new frequency on the bus); "unplug" pulls the cable
@@ -137,6 +140,9 @@ bool parse_one(parser& p, sim_options& out)
         } else if (opt == "--answer-delay") {
             if (!to_long(v, 10, 0, 10000, n)) return p.bad(v);
             out.answer_delay_ms = int(n);
+        } else if (opt == "--squelch-lag") {
+            if (!to_long(v, 10, 0, 10000, n)) return p.bad(v);
+            out.squelch_lag_ms = int(n);
         } else if (opt == "--seed") {
             if (!to_long(v, 10, 0, 0x7FFFFFFF, n)) return p.bad(v);
             out.seed = unsigned(n);

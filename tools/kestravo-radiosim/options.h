@@ -32,6 +32,7 @@ struct sim_options {
     // Timing of the line.
     bool wire_pace = false;  // each byte takes its time on the wire at the terminal's speed
     int answer_delay_ms = 0; // the radio's own time before it answers a command
+    int squelch_lag_ms = 0;  // the squelch and meter follow the tuning this late
 };
 
 // Fills `out` from argv. Returns false with a message in `error` (empty

@@ -21,3 +21,22 @@ std::string mhz_text(uint64_t hz)
     std::snprintf(text, sizeof text, "%.5f MHz", double(hz) / 1e6);
     return text;
 }
+
+void sim_radio::note_tuning()
+{
+    const uint32_t tuned = tuned_frequency();
+    if (tunings_.empty() || tunings_.back().second != tuned) tunings_.emplace_back(now_, tuned);
+    // What lies wholly before the lag is never heard again.
+    while (tunings_.size() > 1 && tunings_[1].first <= now_ - lag_) tunings_.pop_front();
+}
+
+uint32_t sim_radio::heard_frequency()
+{
+    if (lag_.count() == 0 || tunings_.empty()) return tuned_frequency();
+    uint32_t heard = tunings_.front().second;
+    for (const auto& [at, frequency] : tunings_) {
+        if (at > now_ - lag_) break;
+        heard = frequency;
+    }
+    return heard;
+}

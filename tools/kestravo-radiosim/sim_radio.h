@@ -6,7 +6,9 @@
 
 #include "options.h"
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <random>
 #include <string>
@@ -24,13 +26,34 @@ struct radio_setting {
 
 class sim_radio {
 public:
+    using clock = std::chrono::steady_clock;
+
     virtual ~sim_radio() = default;
+    // The moment the next bytes reach the radio (or the knob turns).
+    void set_time(clock::time_point now) { now_ = now; }
+    // Records the tuning in force after a command or a turn of the knob, so
+    // that a lagging squelch can follow it.
     // Bytes from the line; returns the bytes the radio puts on the line in answer.
     virtual byte_string receive(const uint8_t* data, size_t count) = 0;
     // Turns the knob; returns what the radio reports of it on the line, if anything.
     virtual byte_string tune(uint64_t hz) = 0;
     // Lines of what happened since the last call (memory written...).
     virtual std::vector<std::string> take_events() = 0;
+    void note_tuning();
+
+protected:
+    explicit sim_radio(int squelch_lag_ms) : lag_(squelch_lag_ms) {}
+    // The frequency tuned now (10 Hz steps), 0 for none.
+    virtual uint32_t tuned_frequency() = 0;
+    // The frequency whose signal the squelch and the meter show now: the one
+    // tuned the squelch lag ago, as a real receiver's squelch trails its
+    // tuning.
+    uint32_t heard_frequency();
+
+private:
+    std::chrono::milliseconds lag_;
+    clock::time_point now_ = clock::now();
+    std::deque<std::pair<clock::time_point, uint32_t>> tunings_; // oldest first
 };
 
 // The faults the options ask for (--drop, --ng, --seed), drawn for each

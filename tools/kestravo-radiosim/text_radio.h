@@ -41,6 +41,7 @@ protected:
 
     // Level of the signal plan where the radio listens, 0 for none.
     int level();
+    uint32_t tuned_frequency() override;
     // Memory channel n, or nullptr when the radio has none of that number.
     text_setting* channel(long n);
     void write_channel(long n, const text_setting& s);

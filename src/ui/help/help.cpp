@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/help/help.h"
 
+#include "core/messages.h"
 #include "core/window_port.h"
 #include "ui/help/help_tables.h"
 #include "ui/help/help_window.h"
@@ -130,13 +131,13 @@ void HelpManager::help_index()
 void HelpManager::help_command(int cmd)
 {
     switch (cmd) {
-    case 298:
+    case CMD_HELP_USING:
         return help_using_help();
-    case 399:
+    case CMD_HELP_GENERAL:
         return help_general();
-    case 300:
+    case CMD_HELP_KEYS:
         return help_keys();
-    case 301:
+    case CMD_HELP_INDEX:
         return help_index();
     default:
         return;

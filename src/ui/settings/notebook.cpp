@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "core/window_port.h"
 #include "os/serial_device.h"
+#include "radio/drivers.h"
 #include "ui/control_ids.h"
 
 #include <QAbstractItemView>
@@ -73,11 +74,6 @@ public:
 protected:
     QString textFromValue(int value) const override { return QString::asprintf("%02x", value); }
 };
-
-QString trimmed(const char* text)
-{
-    return QString::fromLatin1(text).trimmed();
-}
 
 template <typename T>
 T* named(T* widget, int id)
@@ -249,7 +245,7 @@ QWidget* SettingsNotebook::build_radio_page()
     name_ = named(new QLineEdit, 361);
     name_->setMaxLength(RADIO_NAME_LEN - 1);
     QStringList texts;
-    for (const char* p : prottext) texts << trimmed(p);
+    for (const radio_driver& d : radio_drivers) texts << d.display_name;
     protocol_ = choice(364, texts);
     txadr_ = named(new HexSpin(nullptr), 365);
     max_channel_ = number_field(366, 4, false);
@@ -364,7 +360,7 @@ void SettingsNotebook::page_selected(int page)
 
 void SettingsNotebook::radio_parms_to_dply(int radio)
 {
-    const radio_parms& p = parm_save_[size_t(radio)];
+    const radio_slot& p = parm_save_[size_t(radio)];
     title_->setText(QString::asprintf("Radio %02u Parameters", unsigned(radio + 1)));
     name_->setText(QString::fromLatin1(p.name));
     shown_com_ = 0; // the port's device is shown by com_changed
@@ -376,7 +372,7 @@ void SettingsNotebook::radio_parms_to_dply(int radio)
     origin_->setCurrentIndex(p.origin ? 1 : 0);
     data_bits_->setCurrentIndex(p.data_bits == 7 ? 0 : 1);
     stop_bits_->setCurrentIndex(p.stop_bits == 0 ? 0 : 1);
-    signal_->setCurrentIndex(p.signal >= 0 && p.signal < SIGNAL_TEXT_COUNT ? p.signal : 0);
+    signal_->setCurrentIndex(p.signal >= 0 && p.signal < SIGNAL_CHOICES ? p.signal : 0);
     flow_->setChecked(p.flow != 0);
     max_channel_->setText(QString::asprintf("%04u", unsigned(p.max_channel)));
     send_delay_->setText(QString::asprintf("%04u", unsigned(p.send_delay)));
@@ -391,7 +387,7 @@ void SettingsNotebook::radio_parms_to_dply(int radio)
 void SettingsNotebook::radio_parms_from_dply(int radio)
 {
     if (radio < 0) return;
-    radio_parms& p = parm_save_[size_t(radio)];
+    radio_slot& p = parm_save_[size_t(radio)];
     QByteArray name = name_->text().toLatin1().left(RADIO_NAME_LEN - 1);
     std::snprintf(p.name, sizeof p.name, "%s", name.constData());
     p.com = uint16_t(com_->currentIndex());
@@ -412,11 +408,11 @@ void SettingsNotebook::radio_parms_from_dply(int radio)
     p.settle = uint16_t(std::min(settle_->text().toInt(), int(SETTLE_MAX_MS)));
 }
 
-// Signal Detect is for the protocols whose radios report a level.
+// Signal Detect is for the protocols that offer a choice.
 void SettingsNotebook::protocol_changed()
 {
     const int p = protocol_->currentIndex();
-    signal_->setEnabled(p >= PROT_KENWOOD && p <= PROT_OPTOSCAN);
+    signal_->setEnabled(p >= 0 && p < PROTOCOL_COUNT && radio_drivers[p].signal_choices != SIGNAL_HARDWARE_ONLY);
 }
 
 // The settle time is the fast pace's: fixed pauses have their own.

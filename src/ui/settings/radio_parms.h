@@ -4,35 +4,16 @@
 // by OK.
 #pragma once
 
+#include "core/radio_slot.h"
 #include "core/state.h"
 
 #include <array>
 #include <cstdint>
 
-struct radio_parms {
-    char name[RADIO_NAME_LEN]; // zero-terminated, at most 29 characters
-    uint16_t baud;             // index into baud_rates
-    uint16_t com;              // 0 LOCAL, 1..4 COM1..COM4
-    uint16_t txadr;            // ICOM bus address 1..254
-    int32_t flow;              // 1: hardware handshake
-    int32_t max_channel;       // highest memory channel
-    int32_t origin;            // lowest memory channel, 0 or 1
-    uint16_t protocol;         // PROT_*
-    uint16_t data_bits;        // 7 or 8
-    uint16_t stop_bits;        // 0 one, 2 two
-    int32_t signal;            // 0 hardware, 1 software, 2 both
-    uint16_t send_delay;       // ms between characters sent
-    uint32_t max_freq;         // 10 Hz steps
-    uint32_t min_freq;         // 10 Hz steps
-    uint16_t pace;             // PACE_FAST or PACE_DESIGN
-    uint16_t settle;           // ms at the fast pace, 0..SETTLE_MAX_MS
-};
+using parm_set = std::array<radio_slot, RADIO_SLOTS>;
 
-using parm_set = std::array<radio_parms, RADIO_SLOTS>;
-
-// Signal detection choices, in the order of radio_parms::signal.
-constexpr int SIGNAL_TEXT_COUNT = 3;
-extern const char signal_text[SIGNAL_TEXT_COUNT][50];
+// Signal detection choices, in the order of SIGNAL_*.
+extern const char signal_text[SIGNAL_CHOICES][50];
 
 // Spectrum background colours of the settings, with the colour index each
 // stores in spectrum_bkgnd.
@@ -49,6 +30,6 @@ int32_t spec_color_from_text(const char* text, int32_t unchanged);
 void init_parms(parm_set& parms);
 // Copies `parms` into the per-radio tables.
 void save_parms(const parm_set& parms);
-// The default values of every slot: six known radios and two spares, all
-// at the fast pace with no settle time.
+// The default values of every slot: the six radios' own defaults and two
+// spares.
 void set_defaults(parm_set& parms);

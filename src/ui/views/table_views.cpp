@@ -2,6 +2,7 @@
 #include "ui/views/table_views.h"
 
 #include "core/freqtext.h"
+#include "core/messages.h"
 #include "core/state.h"
 #include "core/window_port.h"
 #include "ui/panel/panel.h"
@@ -93,46 +94,46 @@ struct Hold {
 void freq_to_dply(Panel& panel)
 {
     const int c = in_range(first_dply, CHANNEL_COUNT);
-    set_text(panel, 210, number("%4.4li", c));
+    set_text(panel, CTL_CHANNEL_NUMBER, number("%4.4li", c));
     const uint8_t flags = c_flags[c];
-    check(panel, 211, flags & CF_VALID);
-    check(panel, 212, flags & CF_DELAY);
-    check(panel, 213, flags & CF_ANTEN);
-    check(panel, 214, flags & CF_RESUME);
-    set_text(panel, 216, freq_field(frequency[c]));
-    select(panel, 217, modulation[c]);
-    set_text(panel, 220, number("%2.2li", strength[c]));
-    set_text(panel, 219, number("%4.4li", long(duration[c])));
-    set_text(panel, 218, number("%4.4li", long(count[c])));
+    check(panel, CTL_CHANNEL_VALID, flags & CF_VALID);
+    check(panel, CTL_CHANNEL_DELAY, flags & CF_DELAY);
+    check(panel, CTL_CHANNEL_ANTEN, flags & CF_ANTEN);
+    check(panel, CTL_CHANNEL_RESUME, flags & CF_RESUME);
+    set_text(panel, CTL_CHANNEL_FREQUENCY, freq_field(frequency[c]));
+    select(panel, CTL_CHANNEL_MODULATION, modulation[c]);
+    set_text(panel, CTL_CHANNEL_SIGNAL, number("%2.2li", strength[c]));
+    set_text(panel, CTL_CHANNEL_TIME, number("%4.4li", long(duration[c])));
+    set_text(panel, CTL_CHANNEL_COUNT, number("%4.4li", long(count[c])));
     // The standard date text without its weekday.
     const uint32_t stamp = time_stamp[c];
     std::string when = stamp ? date_text(long(stamp)) : std::string("      (not logged)");
-    set_text(panel, 222, QString::fromStdString(when.size() > 4 ? when.substr(4) : when));
-    set_text(panel, 221, QString::fromStdString(svc_text(service[c])));
+    set_text(panel, CTL_CHANNEL_STAMP, QString::fromStdString(when.size() > 4 ? when.substr(4) : when));
+    set_text(panel, CTL_CHANNEL_SERVICE, QString::fromStdString(svc_text(service[c])));
 }
 
 void scan_to_dply(Panel& panel)
 {
     const int b = in_range(scan_dply, BANK_COUNT);
     const scan_bank& bank = scanlog[b];
-    set_text(panel, 250, number("%04.4li", b));
-    check(panel, 251, bank.enabled);
-    set_text(panel, 252, number("%04.4li", long(bank.first)));
-    set_text(panel, 253, number("%04.4li", long(bank.last)));
-    set_text(panel, 254, QString::fromStdString(svc_text(bank.service)));
+    set_text(panel, CTL_SCAN_BANK_NUMBER, number("%04.4li", b));
+    check(panel, CTL_SCAN_BANK_VALID, bank.enabled);
+    set_text(panel, CTL_SCAN_BANK_FIRST, number("%04.4li", long(bank.first)));
+    set_text(panel, CTL_SCAN_BANK_LAST, number("%04.4li", long(bank.last)));
+    set_text(panel, CTL_SCAN_BANK_SERVICE, QString::fromStdString(svc_text(bank.service)));
 }
 
 void search_to_dply(Panel& panel)
 {
     const int b = in_range(search_dply, BANK_COUNT);
     const search_bank& bank = searchlog[b];
-    set_text(panel, 270, number("%04.4li", b));
-    check(panel, 271, bank.enabled);
-    set_text(panel, 272, freq_field(bank.start));
-    set_text(panel, 273, freq_field(bank.end));
-    set_text(panel, 274, freq_field(bank.step));
-    select(panel, 275, bank.mode);
-    set_text(panel, 276, QString::fromStdString(svc_text(bank.service)));
+    set_text(panel, CTL_SEARCH_BANK_NUMBER, number("%04.4li", b));
+    check(panel, CTL_SEARCH_BANK_VALID, bank.enabled);
+    set_text(panel, CTL_SEARCH_BANK_START, freq_field(bank.start));
+    set_text(panel, CTL_SEARCH_BANK_END, freq_field(bank.end));
+    set_text(panel, CTL_SEARCH_BANK_STEP, freq_field(bank.step));
+    select(panel, CTL_SEARCH_BANK_MODULATION, bank.mode);
+    set_text(panel, CTL_SEARCH_BANK_SERVICE, QString::fromStdString(svc_text(bank.service)));
 }
 
 QByteArray field_bytes(Panel& panel, int id, int limit)
@@ -146,8 +147,8 @@ void dply_to_freq(Panel& panel)
     const int c = first_dply;
     if (c < 0 || c >= CHANNEL_COUNT) return;
     Hold hold;
-    store_freq(panel, 216, frequency[c]);
-    store_service(panel, 221, service[c]);
+    store_freq(panel, CTL_CHANNEL_FREQUENCY, frequency[c]);
+    store_service(panel, CTL_CHANNEL_SERVICE, service[c]);
 }
 
 void scan_from_dply(Panel& panel)
@@ -156,9 +157,9 @@ void scan_from_dply(Panel& panel)
     if (b < 0 || b >= BANK_COUNT) return;
     Hold hold;
     scan_bank& bank = scanlog[b];
-    store_number(panel, 252, bank.first);
-    store_number(panel, 253, bank.last);
-    store_service(panel, 254, bank.service);
+    store_number(panel, CTL_SCAN_BANK_FIRST, bank.first);
+    store_number(panel, CTL_SCAN_BANK_LAST, bank.last);
+    store_service(panel, CTL_SCAN_BANK_SERVICE, bank.service);
 }
 
 void search_from_dply(Panel& panel)
@@ -167,9 +168,9 @@ void search_from_dply(Panel& panel)
     if (b < 0 || b >= BANK_COUNT) return;
     Hold hold;
     search_bank& bank = searchlog[b];
-    store_freq(panel, 272, bank.start);
-    store_freq(panel, 273, bank.end);
-    store_freq(panel, 274, bank.step);
-    select(panel, 275, bank.mode);
-    store_service(panel, 276, bank.service);
+    store_freq(panel, CTL_SEARCH_BANK_START, bank.start);
+    store_freq(panel, CTL_SEARCH_BANK_END, bank.end);
+    store_freq(panel, CTL_SEARCH_BANK_STEP, bank.step);
+    select(panel, CTL_SEARCH_BANK_MODULATION, bank.mode);
+    store_service(panel, CTL_SEARCH_BANK_SERVICE, bank.service);
 }

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/widgets/band_plot.h"
+#include "ui/widgets/spectrum.h"
 
 #include "core/messages.h"
 #include "core/state.h"
 #include "ui/qt_app.h"
-#include "ui/band_plot_feed.h"
+#include "ui/spectrum_feed.h"
 
 #include <QLabel>
 #include <QScrollBar>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/band_plot_feed.h"
+#include "ui/spectrum_feed.h"
 
 #include "core/messages.h"
 #include "core/state.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Painting the spectrum: the whole plot with 10000 heard channels (after a
 // file is read or scrolling) and the narrow strip of a signal change.
-#include "ui/widgets/band_plot.h"
+#include "ui/widgets/spectrum.h"
 
 #include <QApplication>
 #include <QImage>

@@ -3,7 +3,7 @@
 // plots, its resolution and background, and the notifications for it.
 #pragma once
 
-#include "ui/widgets/band_plot.h"
+#include "ui/widgets/spectrum.h"
 
 #include <memory>
 

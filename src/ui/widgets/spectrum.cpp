@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/widgets/band_plot.h"
+#include "ui/widgets/spectrum.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -152,7 +152,9 @@ counts, times, stamps and logs every signal it hears.
 The package also holds kestravo-radio, one radio operation from the command
 line; kestravo-logger, unattended scanning and logging without a window, into
 an SQLite file or a PostgreSQL database; kestravo-activity, which reads that
-store back; and kestravo-radiosim, a simulated receiver on a pseudo-terminal.")
+store back; kestravo-channels, channel lists of CHIRP, RadioReference and gqrx
+into and out of a frequency file; and kestravo-radiosim, a simulated receiver
+on a pseudo-terminal.")
 include(CPack)
 
 # The package of this build passes a distribution's checks, installs with

@@ -67,6 +67,8 @@ constexpr int CMD_ABOUT = 302;
 constexpr int CMD_HELP_GENERAL = 399;
 constexpr int CMD_HELP_FIRST_STEPS = 318;
 constexpr int CMD_LOGGING_FILE = 315;
+constexpr int CMD_IMPORT_CHANNELS = 391;
+constexpr int CMD_EXPORT_CHANNELS = 392;
 // Channel view, scan bank view, search bank view: one back, one on.
 constexpr int CMD_CHANNEL_BACK = 385;
 constexpr int CMD_CHANNEL_ON = 386;

@@ -45,6 +45,8 @@ const MenuEntry menu_entries[] = {
     {MenuEntry::Submenu,   291, "~File",                 0},
     {MenuEntry::Item,      292, "~Recall",               291},
     {MenuEntry::Item,      293, "~Save",                 291},
+    {MenuEntry::Item,      391, "~Import channels...",   291},
+    {MenuEntry::Item,      392, "~Export channels...",   291},
     {MenuEntry::Item,      308, "~New DBASE file",       291},
     {MenuEntry::Item,      315, "~Logging file",         291},
     {MenuEntry::Item,      294, "~Quit",                 291},

@@ -98,6 +98,8 @@ private:
     bool load_all_agreed();
     void recall();
     void save();
+    // Import channels (316) and Export channels (317), main_window_lists.cpp.
+    void channel_list(int id);
     void new_dbase(long mp2);
     void logging_file();
     void settings();
@@ -138,6 +140,7 @@ private:
     WindowHooks hooks_;
     std::map<int, QAction*> menu_items_;
     std::map<int, int> handled_;
+    ChannelListChoice last_list_; // the channel list imported or exported last
     bool quit_requested_ = false;
 
     QLabel* progress_label_ = nullptr;

@@ -74,6 +74,10 @@ void MainWindow::wm_command(int id, int code, long mp2)
     case CMD_SAVE:
         save();
         break;
+    case CMD_IMPORT_CHANNELS:
+    case CMD_EXPORT_CHANNELS:
+        channel_list(id);
+        break;
     case CMD_NEW_DBASE:
         new_dbase(mp2);
         break;

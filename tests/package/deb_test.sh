@@ -118,7 +118,7 @@ for program in "${programs[@]}"; do
     [ "$(head -1 <<<"$out")" = "$program $upstream" ] || fail "$program --version: $out"
     grep -q "GPL version 3 or later" <<<"$out" || fail "$program --version names no licence: $out"
 done
-for program in kestravo kestravo-radio kestravo-radiosim kestravo-logger kestravo-activity; do
+for program in kestravo kestravo-radio kestravo-radiosim kestravo-logger kestravo-activity kestravo-channels; do
     [[ " ${programs[*]} " == *" $program "* ]] || fail "$program is not among the installed programs"
 done
 

@@ -64,6 +64,14 @@ std::optional<QString> ScriptedDialogs::choose_file(QWidget*, FileKind kind, Fil
     return f;
 }
 
+std::optional<ChannelListChoice> ScriptedDialogs::choose_channel_list(QWidget*, FileUse, const ChannelListChoice&)
+{
+    if (lists.empty()) return std::nullopt;
+    auto l = lists.front();
+    lists.pop_front();
+    return l;
+}
+
 bool test_core()
 {
     static bool once = [] {

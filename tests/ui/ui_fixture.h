@@ -38,6 +38,7 @@ public:
     };
     std::deque<BoxAnswer> answers;
     std::deque<std::optional<QString>> files;
+    std::deque<std::optional<ChannelListChoice>> lists;
     std::vector<Box> boxes;
     std::vector<FileAsk> file_asks;
     // Runs while a box or file dialog is open, as a person would look at the window.
@@ -46,6 +47,7 @@ public:
     BoxAnswer message_box(QWidget*, const QString& text, const QString& title, BoxButtons buttons,
                           BoxIcon icon) override;
     std::optional<QString> choose_file(QWidget*, FileKind kind, FileUse use, const QString& current) override;
+    std::optional<ChannelListChoice> choose_channel_list(QWidget*, FileUse, const ChannelListChoice&) override;
 };
 
 class WindowTest : public ::testing::Test {

@@ -19,6 +19,10 @@
 
 namespace {
 
+// Hamlib keeps process-wide state (its debug message buffers among them)
+// that every call writes: calls from different threads never overlap.
+std::recursive_mutex hamlib_calls;
+
 // Hamlib prints its traces unless told not to, and lists its models only
 // once every backend is loaded: both once per process.
 void prepare_hamlib()
@@ -137,6 +141,7 @@ void learn_ranges(const freq_range_t* ranges, const freq_range_t* more, const ch
 
 bool hamlib_model_facts(int model, hamlib_facts& facts)
 {
+    const std::lock_guard lock(hamlib_calls);
     prepare_hamlib();
     const rig_caps* caps = model > 0 ? rig_get_caps(rig_model_t(model)) : nullptr;
     if (!caps) return false;
@@ -158,6 +163,7 @@ struct HamlibRig::Handle {
 
 std::vector<hamlib_model> hamlib_models(const std::string& text)
 {
+    const std::lock_guard lock(hamlib_calls);
     prepare_hamlib();
     std::vector<hamlib_model> all;
     rig_list_foreach(
@@ -177,6 +183,7 @@ std::vector<hamlib_model> hamlib_models(const std::string& text)
 
 std::string hamlib_model_text(int model)
 {
+    const std::lock_guard lock(hamlib_calls);
     prepare_hamlib();
     const rig_caps* caps = model > 0 ? rig_get_caps(rig_model_t(model)) : nullptr;
     if (!caps) return {};
@@ -220,6 +227,7 @@ bool HamlibRig::is_open() const
 
 void HamlibRig::close()
 {
+    const std::lock_guard lock(hamlib_calls);
     if (!handle_) return;
     rig_close(handle_->rig);
     rig_cleanup(handle_->rig);
@@ -228,6 +236,7 @@ void HamlibRig::close()
 
 bool HamlibRig::open(const hamlib_target& target, std::string& error)
 {
+    const std::lock_guard lock(hamlib_calls);
     close();
     target_ = target;
     const std::string name = hamlib_model_text(target.model);
@@ -278,6 +287,7 @@ bool HamlibRig::open(const hamlib_target& target, std::string& error)
 
 void HamlibRig::learn_capabilities()
 {
+    const std::lock_guard lock(hamlib_calls);
     RIG* rig = handle_->rig;
     const rig_state& rs = rig->state;
     facts_ = {};
@@ -290,6 +300,7 @@ void HamlibRig::learn_capabilities()
 
 hamlib_result HamlibRig::select_vfo(int vfo)
 {
+    const std::lock_guard lock(hamlib_calls);
     if (!handle_) return hamlib_result::lost;
     RIG* rig = handle_->rig;
     if (!rig->caps->set_vfo) return hamlib_result::ok;
@@ -316,6 +327,7 @@ bool HamlibRig::mode_refused(int mode, std::string& refusal) const
 
 hamlib_result HamlibRig::read_vfo(uint32_t& freq, int& mode)
 {
+    const std::lock_guard lock(hamlib_calls);
     if (!handle_) return hamlib_result::lost;
     RIG* rig = handle_->rig;
     freq_t hz = 0;
@@ -331,6 +343,7 @@ hamlib_result HamlibRig::read_vfo(uint32_t& freq, int& mode)
 
 hamlib_result HamlibRig::tune(uint32_t freq, int mode, std::string& refusal)
 {
+    const std::lock_guard lock(hamlib_calls);
     if (!handle_) return hamlib_result::lost;
     RIG* rig = handle_->rig;
     if (hamlib_result r = result(rig_set_freq(rig, RIG_VFO_CURR, double(freq) * 10.0)); r != hamlib_result::ok)
@@ -346,6 +359,7 @@ hamlib_result HamlibRig::tune(uint32_t freq, int mode, std::string& refusal)
 
 hamlib_result HamlibRig::signal(int& level)
 {
+    const std::lock_guard lock(hamlib_calls);
     if (!handle_) return hamlib_result::lost;
     RIG* rig = handle_->rig;
     value_t strength{};
@@ -382,6 +396,7 @@ bool HamlibRig::channel_refused(int channel, std::string& refusal) const
 
 hamlib_result HamlibRig::read_channel(int channel, uint32_t& freq, int& mode, std::string& refusal)
 {
+    const std::lock_guard lock(hamlib_calls);
     if (!handle_) return hamlib_result::lost;
     if (channel_refused(channel, refusal)) return hamlib_result::refused;
     RIG* rig = handle_->rig;
@@ -404,6 +419,7 @@ hamlib_result HamlibRig::read_channel(int channel, uint32_t& freq, int& mode, st
 
 hamlib_result HamlibRig::write_channel(int channel, uint32_t freq, int mode, std::string& refusal)
 {
+    const std::lock_guard lock(hamlib_calls);
     if (!handle_) return hamlib_result::lost;
     if (channel_refused(channel, refusal) || (freq != 0 && mode_refused(mode, refusal))) return hamlib_result::refused;
     RIG* rig = handle_->rig;

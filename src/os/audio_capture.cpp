@@ -56,7 +56,7 @@ void AudioCapture::run()
 
 bool AudioCapture::capture(std::string& why)
 {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(rate_), 1};
+    pa_sample_spec format{PA_SAMPLE_S16LE, uint32_t(rate_), 1};
     const uint32_t block_bytes = uint32_t(rate_ / (1000 / BLOCK_MS)) * sizeof(int16_t);
     // Without a fragment size the server hands sound over in blocks of
     // seconds, and a break's start could not be placed in it.
@@ -66,7 +66,7 @@ bool AudioCapture::capture(std::string& why)
     const std::string label = source_.empty() ? std::string("(the default)") : source_;
     int error = 0;
     pa_simple* stream = pa_simple_new(nullptr, CLIENT, PA_STREAM_RECORD, source_.empty() ? nullptr : source_.c_str(),
-                                      STREAM, &spec, nullptr, &attr, &error);
+                                      STREAM, &format, nullptr, &attr, &error);
     if (!stream) {
         why = "cannot open the audio source " + label + ": " + pa_strerror(error);
         return false;

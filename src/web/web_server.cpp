@@ -83,19 +83,6 @@ bool number_value(const std::string& text, long lo, long hi, long fallback, long
     return out >= lo && out <= hi;
 }
 
-// "146.52" or "0146.52000": MHz with at most four whole and five decimal
-// digits, as the activity tool takes it.
-bool mhz_value(const std::string& text, uint32_t& frequency)
-{
-    size_t point = text.find('.');
-    std::string whole = text.substr(0, point), fraction = point == std::string::npos ? "" : text.substr(point + 1);
-    if (whole.empty() || whole.size() > 4 || whole.find_first_not_of("0123456789") != std::string::npos ||
-        fraction.size() > 5 || fraction.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    frequency = str_to_freq(text.c_str());
-    return true;
-}
-
 int on_request(mg_connection* conn, void* server)
 {
     return static_cast<WebServer*>(server)->handle_request(conn);
@@ -353,7 +340,7 @@ int WebServer::serve_api(mg_connection* conn, const std::string& path, const std
     }
     if (path.rfind("/api/frequency/", 0) == 0) {
         uint32_t frequency = 0;
-        if (!mhz_value(path.substr(std::strlen("/api/frequency/")), frequency))
+        if (!parse_mhz(path.substr(std::strlen("/api/frequency/")), frequency))
             return send_error(conn, 400, "Bad Request", "the frequency is MHz, up to 9999.99999");
         filter.frequency = frequency;
         if (!read_store(filter, rows, error)) return send_error(conn, 503, "Service Unavailable", error);

@@ -160,6 +160,13 @@ std::string AudioRecorder::break_closed(const break_facts& facts)
     return close_open(&facts);
 }
 
+// A break shorter than the minimum keeps no file, and neither does one
+// during which no sound came at all (a minimum of 0, a source just gone).
+bool AudioRecorder::too_short(const Take& take) const
+{
+    return total_ - take.opened_at < std::max<uint64_t>(1, seconds_to_samples(settings_.minimum));
+}
+
 std::string AudioRecorder::close_open(const break_facts* facts)
 {
     const uint64_t id = open_id_;
@@ -168,7 +175,7 @@ std::string AudioRecorder::close_open(const break_facts* facts)
     auto it = std::find_if(takes_.begin(), takes_.end(), [id](const TakePtr& t) { return t->id == id; });
     if (it == takes_.end()) return {};
     Take& take = **it;
-    if (total_ - take.opened_at < seconds_to_samples(settings_.minimum)) {
+    if (too_short(take)) {
         drop(take);
         takes_.erase(it);
         return {};
@@ -269,7 +276,7 @@ void AudioRecorder::write_takes(std::vector<TakePtr>& done)
 void AudioRecorder::end_take_now(TakePtr& take, std::vector<TakePtr>& done)
 {
     if (!take->closed) {
-        if (total_ - take->opened_at < seconds_to_samples(settings_.minimum)) {
+        if (too_short(*take)) {
             drop(*take);
             return;
         }

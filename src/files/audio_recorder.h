@@ -71,6 +71,7 @@ private:
 
     uint64_t seconds_to_samples(double s) const;
     // Under mutex_:
+    bool too_short(const Take& take) const;
     std::string close_open(const break_facts* facts);
     void write_takes(std::vector<TakePtr>& done);
     bool open_file(Take& take);

@@ -209,6 +209,24 @@ TEST_F(AudioRecorderTest, SourceLostMidBreakThenBack)
     EXPECT_EQ(frames(next), RATE * (0.2 + 1.0 + 1.0));
 }
 
+// A break during which no sound came keeps no file, even with no minimum:
+// an empty file would be no recording, and its row would name it.
+TEST_F(AudioRecorderTest, BreakWithoutSoundKeepsNoFile)
+{
+    recording_settings s = settings();
+    s.minimum = 0;
+    AudioRecorder r(s);
+    r.audio_back();
+    r.break_opened(facts(start)); // the source goes before any sound comes
+    r.audio_lost("the audio source x went away: Connection terminated");
+    EXPECT_EQ(r.break_closed(facts(start)), "");
+    r.audio_back();
+    r.break_opened(facts(start + 5)); // back, but the new stream is still silent
+    EXPECT_EQ(r.break_closed(facts(start + 5)), "");
+    r.finish();
+    EXPECT_TRUE(files().empty());
+}
+
 // Switched off: a break in its hang keeps what it has; a break still open
 // keeps no file (its row names none); no temporary file is left.
 TEST_F(AudioRecorderTest, SwitchedOffMidBreak)

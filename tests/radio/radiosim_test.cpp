@@ -436,6 +436,14 @@ TEST_F(RadioSimTest, SquelchTrailsTheTuningByItsLag)
     EXPECT_EQ(busy(), "BY1;");
     tune("00145500000");
     EXPECT_EQ(busy(), "BY1;"); // the signal lingers
+    sim.command("carrier");    // and so does the carrier-detect line
+    EXPECT_TRUE(sim.wait_for_line("carrier 1: 7"));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(busy(), "BY0;");
+    sim.command("carrier");
+    EXPECT_TRUE(sim.wait_for_line("carrier 2: 0"));
+    tune("00145500000"); // the same frequency again is no new tuning
+    busy();
+    sim.command("span");
+    EXPECT_TRUE(sim.wait_for_line(" bytes, 2 tunings"));
 }

@@ -12,6 +12,7 @@
 // four zero bytes.
 #include "text_radio.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -133,7 +134,10 @@ std::string aor2500_radio::answer(const std::string& command)
         memory_mode_ = false;
         return "Y\r\n";
     }
-    if (name == "LM") return level() > 0 ? std::to_string(level() > 9 ? 9 : level()) + "\r\n" : "0*\r\n";
+    if (name == "LM") {
+        const int l = heard_level();
+        return l > 0 ? std::to_string(std::min(l, 9)) + "\r\n" : "0*\r\n";
+    }
     if (name == "MX") return store(line.substr(start));
     if (name == "MQ") {
         if (channel(written_)) clear_channel(written_);

@@ -84,7 +84,7 @@ std::string aor3000_radio::answer(const std::string& raw)
     }
     if (command == "D") return status() + PROMPT;
     if (command == "Y") {
-        const int l = level();
+        const int l = heard_level();
         return std::string(1, l > 0 ? char('A' + (l > 12 ? 12 : l) - 1) : '%') + PROMPT;
     }
     if (letter == 'S' && read_mhz(number, n)) return PROMPT; // the step: taken, not kept

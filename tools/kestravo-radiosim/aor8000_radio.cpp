@@ -97,7 +97,7 @@ std::string aor8000_radio::answer(const std::string& line)
         return ACK;
     }
     if (name == "LM") {
-        const int l = level();
+        const int l = heard_level();
         std::snprintf(text, sizeof text, "LM%02X", l > 0 ? (l - 1) * 5 + 2 : 0x80); // top bit: squelch closed
         return text + ACK;
     }

@@ -99,7 +99,7 @@ std::string hex_text(const byte_string& bytes)
 }
 
 civ_radio::civ_radio(const sim_options& options, std::vector<radio_setting> memory)
-    : sim_radio(options.squelch_lag_ms), options_(options), memory_(std::move(memory)), faults_(options)
+    : sim_radio(options), options_(options), memory_(std::move(memory)), faults_(options)
 {
     memory_.resize(size_t(options.channels));
     vfo_[0].empty = vfo_[1].empty = false;
@@ -299,7 +299,7 @@ byte_string civ_radio::answer_memory(uint8_t cmd, const byte_string& data)
 byte_string civ_radio::answer_signal(const byte_string& data)
 {
     if (data.size() != 1) return reply(controller_, {NG});
-    const int level = plan_level(options_.plan, heard_frequency());
+    const int level = heard_level();
     if (data[0] == S_SQUELCH) return reply(controller_, {C_SIGNAL, S_SQUELCH, uint8_t(level > 0 ? 1 : 0)});
     if (data[0] != S_LEVEL) return reply(controller_, {NG});
     int value;

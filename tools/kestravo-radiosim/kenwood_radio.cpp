@@ -76,9 +76,9 @@ std::string kenwood_radio::answer(const std::string& command)
     if (name == "MR") return memory_read(value);
     if (name == "MW") return memory_write(value);
     if (name == "IF" && value.empty()) return information();
-    if (name == "BY" && value.empty()) return level() > 0 ? "BY1;" : "BY0;";
+    if (name == "BY" && value.empty()) return heard_level() > 0 ? "BY1;" : "BY0;";
     if (name == "SM" && value.empty()) {
-        std::snprintf(text, sizeof text, "SM%04d;", level() * 2); // 0000..0030
+        std::snprintf(text, sizeof text, "SM%04d;", heard_level() * 2); // 0000..0030
         return text;
     }
     if (name == "ID" && value.empty()) return "ID005;";

@@ -79,7 +79,8 @@ struct line_ends {
     bool wire;     // --wire-pace: bytes take their time at the terminal's speed
     bool bus_echo; // paced CI-V: every byte is repeated on the line as it passes
     wire_line line;
-    long spans = 0; // "span" lines printed
+    long spans = 0;    // "span" lines printed
+    long carriers = 0; // "carrier" lines printed
 };
 
 // Set by "unplug": bytes from the line are read and lost, nothing answers.
@@ -103,10 +104,15 @@ bool stdin_command(const std::string& line, sim_radio& radio, line_ends& ends)
     } else if (std::strcmp(word, "span") == 0) {
         long bytes;
         const std::chrono::duration<double, std::milli> span = ends.line.take_span(bytes);
-        std::printf("span %ld: %.3f ms, %ld bytes\n", ++ends.spans, span.count(), bytes);
+        std::printf("span %ld: %.3f ms, %ld bytes, %ld tunings\n", ++ends.spans, span.count(), bytes,
+                    radio.take_tuning_count());
+    } else if (std::strcmp(word, "carrier") == 0) {
+        // A pseudo-terminal has no carrier-detect line: it is read here.
+        radio.set_time(wire_line::clock::now());
+        std::printf("carrier %ld: %d\n", ++ends.carriers, radio.heard_level());
     } else {
-        std::fprintf(stderr,
-                     "kestravo-radiosim: commands are \"tune MHZ\", \"unplug\", \"plug\", \"span\" and \"quit\"\n");
+        std::fprintf(stderr, "kestravo-radiosim: commands are \"tune MHZ\", \"unplug\", \"plug\", \"span\", "
+                             "\"carrier\" and \"quit\"\n");
     }
     return true;
 }

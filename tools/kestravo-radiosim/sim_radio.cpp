@@ -25,7 +25,10 @@ std::string mhz_text(uint64_t hz)
 void sim_radio::note_tuning()
 {
     const uint32_t tuned = tuned_frequency();
-    if (tunings_.empty() || tunings_.back().second != tuned) tunings_.emplace_back(now_, tuned);
+    if (tunings_.empty() || tunings_.back().second != tuned) {
+        if (!tunings_.empty()) ++tuning_count_; // the first is where the radio started
+        tunings_.emplace_back(now_, tuned);
+    }
     // What lies wholly before the lag is never heard again.
     while (tunings_.size() > 1 && tunings_[1].first <= now_ - lag_) tunings_.pop_front();
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using byte_string = std::vector<uint8_t>;
@@ -40,9 +41,14 @@ public:
     // Lines of what happened since the last call (memory written...).
     virtual std::vector<std::string> take_events() = 0;
     void note_tuning();
+    // How often the tuning changed since the previous call.
+    long take_tuning_count() { return std::exchange(tuning_count_, 0); }
+    // The level of the signal plan where the squelch listens now, 0 for
+    // none: what the carrier-detect line and the meter show.
+    int heard_level() { return plan_level(plan_, heard_frequency()); }
 
 protected:
-    explicit sim_radio(int squelch_lag_ms) : lag_(squelch_lag_ms) {}
+    explicit sim_radio(const sim_options& options) : lag_(options.squelch_lag_ms), plan_(options.plan) {}
     // The frequency tuned now (10 Hz steps), 0 for none.
     virtual uint32_t tuned_frequency() = 0;
     // The frequency whose signal the squelch and the meter show now: the one
@@ -52,8 +58,10 @@ protected:
 
 private:
     std::chrono::milliseconds lag_;
+    std::vector<signal_entry> plan_;
     clock::time_point now_ = clock::now();
     std::deque<std::pair<clock::time_point, uint32_t>> tunings_; // oldest first
+    long tuning_count_ = 0;
 };
 
 // The faults the options ask for (--drop, --ng, --seed), drawn for each

@@ -45,7 +45,7 @@ bool read_decimal(const std::string& s, uint64_t& v)
 }
 
 text_radio::text_radio(const sim_options& options, const std::vector<radio_setting>& memory, char (*mode_of)(int))
-    : sim_radio(options.squelch_lag_ms), options_(options), memory_(size_t(options.channels)), faults_(options)
+    : sim_radio(options), options_(options), memory_(size_t(options.channels)), faults_(options)
 {
     for (size_t i = 0; i < memory.size() && i < memory_.size(); ++i) {
         if (memory[i].empty) continue;
@@ -101,11 +101,6 @@ uint32_t text_radio::tuned_frequency()
 {
     const text_setting& s = operating();
     return s.empty ? 0 : uint32_t(s.hz / 10);
-}
-
-int text_radio::level()
-{
-    return plan_level(options_.plan, heard_frequency());
 }
 
 text_setting* text_radio::channel(long n)

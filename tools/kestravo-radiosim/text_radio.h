@@ -39,8 +39,6 @@ protected:
     // The VFO, or the memory channel being listened to.
     virtual text_setting& operating() = 0;
 
-    // Level of the signal plan where the radio listens, 0 for none.
-    int level();
     uint32_t tuned_frequency() override;
     // Memory channel n, or nullptr when the radio has none of that number.
     text_setting* channel(long n);

@@ -8,8 +8,8 @@
 #include "app/tool_args.h"
 #include "core/freqtext.h"
 #include "core/messages.h"
-#include "core/recording.h"
 #include "core/profile.h"
+#include "core/recording.h"
 #include "core/state.h"
 #include "core/window_port.h"
 #include "engine/scan.h"
@@ -78,7 +78,8 @@ const std::string usage_text =
     "  --pace PACE         fast: go on as soon as the radio answers; fixed: the fixed\n"
     "                      pauses of 32 ms after every command (design is another\n"
     "                      name for fixed; default: the slot's pace in the\n"
-    "                      settings, fast unless changed there)\n"
+    "                      settings, fast unless changed there)\n" +
+    std::string(settle_usage) +
     "\n"
     "OPTIONS:\n"
     "  --log FILE          the activity log (default: the profile's, kestravo.log)\n"

@@ -50,7 +50,8 @@ const std::string usage_text =
     "  --pace PACE        fast: go on as soon as the radio answers; fixed: the fixed\n"
     "                     pauses of 32 ms after every command (design is another\n"
     "                     name for fixed; default: the slot's pace in the settings,\n"
-    "                     fast for a radio named here)\n"
+    "                     fast for a radio named here)\n" +
+    std::string(settle_usage) +
     "\n"
     "ACTION is one of:\n"
     "  get-freq                print the VFO frequency and mode, like 0146.52000 FM\n"

@@ -55,6 +55,17 @@ const char* const signal_detect_usage =
     "                      the radio reports) or both (default: the slot's; for a\n"
     "                      radio named here, its protocol's)\n";
 
+const char* const settle_usage = "  --settle MS         at the fast pace, the time a retuned radio's squelch needs\n"
+                                 "                      to tell of the new frequency, 0 to 1000 (default: the\n"
+                                 "                      slot's; for a radio named here, its protocol's)\n";
+
+uint16_t parse_settle(const std::string& text)
+{
+    if (!all_digits(text, 4) || std::stoi(text) > SETTLE_MAX_MS)
+        throw UsageError{"the settle time must be 0 to " + std::to_string(SETTLE_MAX_MS) + " ms, not \"" + text + "\""};
+    return uint16_t(std::stoi(text));
+}
+
 int parse_model(const std::string& text)
 {
     if (!all_digits(text, 6) || hamlib_model_text(std::stoi(text)).empty())
@@ -152,6 +163,8 @@ bool read_radio_option(ArgReader& args, radio_options& radio)
         radio.signal = parse_signal_detect(args.value());
     else if (option == "--pace")
         radio.pace = parse_pace(args.value());
+    else if (option == "--settle")
+        radio.settle = parse_settle(args.value());
     else if (option == "--model")
         radio.model = parse_model(args.value());
     else

@@ -25,8 +25,10 @@ struct UsageError {
 // `body` returns.
 int run_tool(const char* name, const std::string& usage, int argc, char** argv, const std::function<int()>& body);
 
-// The usage lines of --signal-detect, which the radio tools take alike.
+// The usage lines of --signal-detect and --settle, which the radio tools
+// take alike.
 extern const char* const signal_detect_usage;
+extern const char* const settle_usage;
 
 bool all_digits(const std::string& s, size_t max_len);
 int parse_protocol(const std::string& name);
@@ -35,6 +37,8 @@ int parse_address(const std::string& text);
 int parse_slot(const std::string& text);
 // "fast" or "fixed" (or its old name "design"): PACE_FAST or PACE_FIXED.
 uint16_t parse_pace(const std::string& text);
+// Milliseconds, 0 to SETTLE_MAX_MS.
+uint16_t parse_settle(const std::string& text);
 // "hardware", "software" or "both": SIGNAL_*.
 int parse_signal_detect(const std::string& text);
 // MHz text, strictly (parse_mhz).

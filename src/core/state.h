@@ -144,8 +144,9 @@ constexpr uint16_t PACE_FIXED = 0;
 constexpr uint16_t PACE_FAST = 1;
 constexpr uint16_t SETTLE_MAX_MS = 1000;
 extern Shared<uint16_t> radio_pace[RADIO_SLOTS]; // PACE_*
-// At the fast pace: ms the radio is given after a command nothing answers
-// and where a driver pauses between commands, 0..SETTLE_MAX_MS.
+// At the fast pace: ms a retuned radio's squelch needs before it tells of
+// the new frequency, waited before the first signal read after a tuning and
+// between the two reads of a new break, 0..SETTLE_MAX_MS.
 extern Shared<uint16_t> radio_settle[RADIO_SLOTS];
 
 // Slots of the Hamlib protocol: Hamlib's model number, and the serial
@@ -210,16 +211,16 @@ extern Shared<int32_t> auto_dbase;             // look up descriptions of new br
 // Channel look-ups for the database thread, open while it serves; the mode
 // thread and the window write requests into it.
 extern RequestQueue dbase_queue;
-extern Shared<int32_t> data_changed;    // nonzero: unsaved channel data; W: window and mode
-extern Shared<int32_t> logging;         // activity log on; W: window
-extern Shared<int32_t> ack;             // wait for the radio's acknowledgement; W: window
-extern Shared<int32_t> tone_enable;     // show the decoded tone; W: window
-extern Shared<int32_t> file_count;      // CHAIN depth of the frequency-file reader; W: window
-extern Shared<int32_t> last_id;         // last panel control used; W: window
-extern Shared<uint32_t> spectrum_width; // span of the spectrum, 10 Hz steps; W: window
+extern Shared<int32_t> data_changed;     // nonzero: unsaved channel data; W: window and mode
+extern Shared<int32_t> logging;          // activity log on; W: window
+extern Shared<int32_t> ack;              // wait for the radio's acknowledgement; W: window
+extern Shared<int32_t> tone_enable;      // show the decoded tone; W: window
+extern Shared<int32_t> file_count;       // CHAIN depth of the frequency-file reader; W: window
+extern Shared<int32_t> last_id;          // last panel control used; W: window
+extern Shared<uint32_t> spectrum_width;  // span of the spectrum, 10 Hz steps; W: window
 extern Shared<uint32_t> spectrum_middle; // frequency at the spectrum's middle, 0: the default; W: window
-extern Shared<int32_t> spectrum_bkgnd;  // colour index, -1 default; W: window
-extern uint16_t usDeviceType;           // stored in the profile, read by nobody; W: window
+extern Shared<int32_t> spectrum_bkgnd;   // colour index, -1 default; W: window
+extern uint16_t usDeviceType;            // stored in the profile, read by nobody; W: window
 
 // ---- event semaphores and timers (set up in init_pgm) ----
 // They live for the whole process and are never destroyed: timer and worker
@@ -258,8 +259,8 @@ constexpr int COMTEXT_COUNT = 6;
 // a table with an entry missing does not build.
 extern const char modulation_text[MODULATION_COUNT][10]; // ORDER MODULATION
 extern const char pl_string[PL_COUNT][10];
-extern const char comtext[COMTEXT_COUNT][8];    // indexed by radio_com
-extern const uint16_t baud_rates[BAUD_COUNT];   // indexed by radio_baud
+extern const char comtext[COMTEXT_COUNT][8];  // indexed by radio_com
+extern const uint16_t baud_rates[BAUD_COUNT]; // indexed by radio_baud
 
 // ---- file-dialog records (window thread) ----
 constexpr int FILE_NAME_LEN = 260;

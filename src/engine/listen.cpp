@@ -25,10 +25,12 @@ using Clock = std::chrono::steady_clock;
 // Start of this mode thread's latest signal check.
 thread_local Clock::time_point last_check;
 
+// A new break must hold on a second read: the first read after a retune
+// may show the squelch of the channel before.
 void timed_signal_check()
 {
     last_check = Clock::now();
-    signal_check();
+    signal_check(true);
 }
 
 bool resume_applies(int ch)

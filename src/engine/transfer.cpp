@@ -52,7 +52,9 @@ void load_mode()
         first_dply = ch;
         post_main(UM_SHOW_TABLES);
         post_main(UM_SHOW_VFO);
-        os_sleep(LOAD_CHANNEL_PAUSE_MS);
+        // At the fast pace a radio's next channel is read as soon as this
+        // one is in; the simulation, which answers at once, keeps the pause.
+        if (link_pace == PACE_FIXED || radio_simulated()) os_sleep(LOAD_CHANNEL_PAUSE_MS);
         scan_suspend.wait(); // a stop may come while paused here
         if (die_flag[MODE_LOAD]) {
             window_port().post(Window::Spectrum, UM_SPECTRUM_REDRAW);

@@ -5,5 +5,5 @@
 
 #include <cstdint>
 
-// The pause after each channel of LOAD ALL, ms.
+// The pause after each channel of LOAD ALL at the fixed pace, ms.
 constexpr uint32_t LOAD_CHANNEL_PAUSE_MS = 32;

@@ -77,6 +77,16 @@ int configure(int fd, const SerialSettings& s)
     return 0;
 }
 
+} // namespace
+
+std::chrono::nanoseconds character_time(const SerialSettings& settings)
+{
+    const int bits = 1 + settings.data_bits + (settings.stop_code != 0 ? 2 : 1);
+    return settings.baud ? std::chrono::nanoseconds(1000000000LL * bits / settings.baud) : std::chrono::nanoseconds{0};
+}
+
+namespace {
+
 // Flow control on raises DTR (RTS follows the handshake); off drops both.
 // Devices without modem lines (pseudo-terminals) refuse and are fine.
 int set_handshake_lines(int fd, bool flow)

@@ -10,6 +10,7 @@
 // inject its modem lines.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,10 @@ struct SerialSettings {
     int stop_code; // 0 one, 1 one and a half (two on this system), 2 two
     bool flow;     // on: RTS/CTS handshake, DTR raised; off: DTR and RTS dropped
 };
+
+// The time one character takes on the wire with these settings: start bit,
+// data bits and stop bits (two for one and a half, as the port is set).
+std::chrono::nanoseconds character_time(const SerialSettings& settings);
 
 class SerialDevice {
 public:

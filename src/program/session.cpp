@@ -49,6 +49,7 @@ int Session::choose_slot(std::string& fault)
     if (o.address) radio_txadr[slot] = uint16_t(*o.address);
     if (o.signal) radio_signal[slot] = uint16_t(*o.signal);
     if (o.pace) radio_pace[slot] = *o.pace;
+    if (o.settle) radio_settle[slot] = *o.settle;
     return slot;
 }
 

@@ -12,15 +12,16 @@
 // A radio as a command line names it: a slot of the profile, or a radio
 // that starts from its protocol's own defaults, with settings put over it.
 struct radio_options {
-    std::string profile;          // empty: the default profile
-    int slot = -1;                // 0..7; -1: the slot used last
-    std::optional<int> protocol;  // PROT_*: a radio of this protocol in place of the slot's
-    std::string port;             // the device of the protocol's radio
-    std::optional<int> baud_ndx;  // index into baud_rates
-    std::optional<int> address;   // CI-V address
-    std::optional<int> signal;    // SIGNAL_*
-    std::optional<uint16_t> pace; // PACE_*
-    std::optional<int> model;     // Hamlib's model, with PROT_HAMLIB
+    std::string profile;            // empty: the default profile
+    int slot = -1;                  // 0..7; -1: the slot used last
+    std::optional<int> protocol;    // PROT_*: a radio of this protocol in place of the slot's
+    std::string port;               // the device of the protocol's radio
+    std::optional<int> baud_ndx;    // index into baud_rates
+    std::optional<int> address;     // CI-V address
+    std::optional<int> signal;      // SIGNAL_*
+    std::optional<uint16_t> pace;   // PACE_*
+    std::optional<uint16_t> settle; // ms, 0..SETTLE_MAX_MS
+    std::optional<int> model;       // Hamlib's model, with PROT_HAMLIB
 };
 
 class Session {

@@ -130,7 +130,7 @@ bool recall(int channel)
         if (!(radio_return_data.flags & RR_ACK)) return false;
         aor3000_bank = bank;
         reply_taken();
-        settle_pause(BANK_SETTLE_MS);
+        fixed_pause(BANK_SETTLE_MS);
     }
     radio_return_data.flags = 0;
     request(aor3000_recall_command(channel), RR_MODE, delay1 * 32);

@@ -20,8 +20,10 @@ constexpr int32_t ANY_CHANNEL = CHANNEL_COUNT - 1;
 
 } // namespace
 
-// ORDER PROTOCOL. A new slot of a protocol takes its defaults: the fast pace
-// with no settle time, as every pause a radio needs is the user's to add.
+// ORDER PROTOCOL. A new slot of a protocol takes its defaults: the fast pace,
+// with the time a receiver of its kind needs after a retune before its
+// squelch tells of the new frequency (tens of milliseconds; the AOR radios'
+// synthesizers are the slower). The simulated radio has no squelch to wait for.
 constinit radio_driver radio_drivers[] = {
     {
         .display_name = "ICOM",
@@ -60,7 +62,7 @@ constinit radio_driver radio_drivers[] = {
                 .max_freq = TOP,
                 .min_freq = 2500000,
                 .pace = PACE_FAST,
-                .settle = 0,
+                .settle = 25,
             },
     },
     {
@@ -100,7 +102,7 @@ constinit radio_driver radio_drivers[] = {
                 .max_freq = TOP,
                 .min_freq = 40,
                 .pace = PACE_FAST,
-                .settle = 0,
+                .settle = 25,
             },
     },
     {
@@ -140,7 +142,7 @@ constinit radio_driver radio_drivers[] = {
                 .max_freq = TOP,
                 .min_freq = 40,
                 .pace = PACE_FAST,
-                .settle = 0,
+                .settle = 30,
             },
     },
     {
@@ -180,7 +182,7 @@ constinit radio_driver radio_drivers[] = {
                 .max_freq = TOP,
                 .min_freq = 500,
                 .pace = PACE_FAST,
-                .settle = 0,
+                .settle = 40,
             },
     },
     // The AR2500 signals and stores as the AR8000 does.
@@ -221,7 +223,7 @@ constinit radio_driver radio_drivers[] = {
                 .max_freq = 150000000,
                 .min_freq = 1000,
                 .pace = PACE_FAST,
-                .settle = 0,
+                .settle = 40,
             },
     },
     // The OptoScan speaks the ICOM frames with its own start, signal and memory.
@@ -262,7 +264,7 @@ constinit radio_driver radio_drivers[] = {
                 .max_freq = TOP,
                 .min_freq = 1000,
                 .pace = PACE_FAST,
-                .settle = 0,
+                .settle = 25,
             },
     },
     // The simulated radio: no port needed, no signal routine.
@@ -348,7 +350,7 @@ constinit radio_driver radio_drivers[] = {
                 .max_freq = TOP,
                 .min_freq = 0,
                 .pace = PACE_FAST,
-                .settle = 0,
+                .settle = 25,
                 .model = 0,
                 .device = "",
             },

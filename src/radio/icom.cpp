@@ -106,8 +106,8 @@ bool read_signal(const uint8_t* f, int len)
     } else if (f[OFS_DATA] == S_LEVEL) {
         if (len < 9 || !bcd_ok(f[6]) || !bcd_ok(f[7])) return false;
         // An OptoScan level weaker than its scale (negative) is no signal.
-        radio_return_data.signal = selected_protocol() == PROT_OPTOSCAN ? std::max(0, opto_level(f[6], f[7]))
-                                                                         : icom_meter_level(f[6], f[7]);
+        radio_return_data.signal =
+            selected_protocol() == PROT_OPTOSCAN ? std::max(0, opto_level(f[6], f[7])) : icom_meter_level(f[6], f[7]);
     } else {
         return true;
     }
@@ -329,7 +329,7 @@ void icom_get_vfo_freq()
 {
     send_frame(command({C_READ_FREQ}), RR_FREQ, 0);
     intermediate_reply_taken();
-    settle_pause(SETTLE_MS);
+    fixed_pause(SETTLE_MS);
     send_frame(command({C_READ_MODE}), RR_MODE, 0);
 }
 
@@ -353,9 +353,7 @@ void icom_get_mem()
 void icom_set_vfo_freq()
 {
     send_frame(icom_freq_frame(radio_address(), vfo_freq), 0, 0);
-    // At the fast pace the link has given the radio its settle time after
-    // the unanswered frame.
-    if (link_pace != PACE_FAST) os_sleep(SETTLE_MS);
+    fixed_pause(SETTLE_MS);
     const bool acknowledged = ack != 0;
     send_frame(icom_mode_frame(radio_address(), vfo_mode, acknowledged), acknowledged ? RR_ACK : 0,
                acknowledged ? SETTLE_MS : 0);

@@ -9,9 +9,12 @@
 #include "radio/serial.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 radio_return radio_return_data;
 Shared<uint8_t> msr;
@@ -49,9 +52,30 @@ int signal_argument(SignalAsk kind, int ask, int gate)
     return ask;
 }
 
+// Fast pace: when the squelch of a retuned radio tells of the new
+// frequency. A receiver's squelch (its line or its answer) trails its
+// tuning; until the slot's settle time has passed since the tuning reached
+// the radio it may still show the frequency before.
+std::atomic<std::chrono::steady_clock::rep> squelch_settles_at{0};
+
+void note_tuning()
+{
+    using Clock = std::chrono::steady_clock;
+    if (link_pace != PACE_FAST) return;
+    const Clock::time_point reached = selected_driver().own_link ? Clock::now() : last_command_arrival();
+    squelch_settles_at = (reached + std::chrono::milliseconds(settle_delay)).time_since_epoch().count();
+}
+
+void wait_for_squelch()
+{
+    using Clock = std::chrono::steady_clock;
+    if (link_pace == PACE_FAST) std::this_thread::sleep_until(Clock::time_point(Clock::duration(squelch_settles_at)));
+}
+
 // The level from the carrier-detect line and/or the radio's report.
 void read_signal_level()
 {
+    wait_for_squelch();
     msr_update();
     uint8_t line = (msr & MSR_DCD) ? LINE_LEVEL : 0;
     int setting = radio_signal[radio_select];
@@ -98,13 +122,32 @@ void open_log_record()
     log_record_opened();
 }
 
+// The signal now: the radio's level (or the simulated one without a
+// port), unless the threshold or a tone silences it.
+void read_signal()
+{
+    if (radio_simulated())
+        signal_strength = uint8_t(signal_sim);
+    else
+        read_signal_level();
+    if (signal_limit >= int32_t(signal_strength)) signal_strength = 0;
+    if (signal_strength != 0) tone_check();
+    if (tone_silences()) signal_strength = 0;
+}
+
 } // namespace
+
+bool radio_simulated()
+{
+    return com_handle == 0 && !selected_driver().own_link;
+}
 
 std::string radio_memory_refusal(int slot)
 {
     const radio_driver& driver = protocol_driver(radio_protocol[slot]);
     if (driver.memory_refusal) return driver.memory_refusal(slot);
-    return driver.memory_commands ? std::string() : std::string("The ") + driver.display_name + " has no memory channels";
+    return driver.memory_commands ? std::string()
+                                  : std::string("The ") + driver.display_name + " has no memory channels";
 }
 
 void return_to_vfo()
@@ -142,6 +185,7 @@ void get_mem_info()
 void select_mem_chan()
 {
     operate(&radio_driver::select_mem);
+    note_tuning();
     window_port().post(Window::Main, UM_SHOW_MEMORY);
     return_to_vfo();
 }
@@ -161,10 +205,11 @@ void get_vfo_freq()
 void set_vfo_freq()
 {
     operate(&radio_driver::set_vfo_freq);
+    note_tuning();
     return_to_vfo();
 }
 
-void signal_check()
+void signal_check(bool confirm_break)
 {
     last_logged_signal = signal_strength;
     radio_return_data.flags = 0;
@@ -176,13 +221,15 @@ void signal_check()
         signal_sim = 0;
         return;
     }
-    if (com_handle == 0 && !selected_driver().own_link)
-        signal_strength = uint8_t(signal_sim);
-    else
-        read_signal_level();
-    if (signal_limit >= int32_t(signal_strength)) signal_strength = 0;
-    if (signal_strength != 0) tone_check();
-    if (tone_silences()) signal_strength = 0;
+    read_signal();
+    // A squelch that opens just after a retune may still be the frequency
+    // before's: at the fast pace the break counts only when it holds on a
+    // second read after the settle time (none: the squelch follows at once).
+    if (confirm_break && link_pace == PACE_FAST && settle_delay != 0 && last_logged_signal == 0 &&
+        signal_strength != 0) {
+        os_sleep(settle_delay);
+        read_signal();
+    }
     if (signal_strength == last_logged_signal) return;
     show_signal();
     if (last_logged_signal == 0)

@@ -42,7 +42,10 @@ void select_mem_chan();
 void select_vfo();
 void get_vfo_freq();
 void set_vfo_freq();
-void signal_check();
+// Reads the signal and opens or ends the squelch break in the log. With
+// `confirm_break` (SCAN, SEARCH) a new break at the fast pace must hold on
+// a second read after the slot's settle time, unless that is 0.
+void signal_check(bool confirm_break = false);
 void signal_reset(int flag);
 void unsolicited(int flag);
 // Starts the selected radio's driver (the body of the start thread).
@@ -54,6 +57,10 @@ int stop_radio();
 // Waits until no start of a radio is in progress, so that nothing else
 // reaches the radio before its start has.
 void wait_radio_started();
+
+// True when no radio is reached (no port, no library link): the program's
+// own simulation answers, at once.
+bool radio_simulated();
 
 // Copies the valid fields of radio_return_data into the VFO variables and
 // releases the serial thread (reply_taken).

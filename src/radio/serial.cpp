@@ -9,6 +9,7 @@
 #include "radio/drivers.h"
 #include "radio/radio.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -61,6 +62,9 @@ struct Link {
     // The selected port could not be opened: it is tried again, at most once
     // every REOPEN_PERIOD, until it opens or another radio is chosen.
     bool open_pending = false;
+    // Fast pace: when the latest command's last byte has reached the radio,
+    // counted at the port's speed (steady clock ticks).
+    std::atomic<std::chrono::steady_clock::rep> sent_until{0};
 };
 
 std::mutex start_lock;
@@ -328,13 +332,10 @@ private:
         const int32_t wait = r_.post_delay > 0 ? r_.post_delay : 0;
         if (!fast_ || !link_.device) { // no port: the simulated radio takes a radio's time
             os_sleep(uint32_t(wait));
-        } else if (listening_) {
+        } else {
             // The first pass comes when it would after the fixed pace's
             // write pause and wait; a reply that is there earlier ends it.
-            next_pass_ = Clock::now() + std::chrono::milliseconds(POLL_MS + wait);
-        } else {
-            os_sleep(settle_delay); // nothing will say the radio is ready
-            next_pass_ = Clock::now();
+            next_pass_ = Clock::now() + std::chrono::milliseconds(listening_ ? POLL_MS + wait : 0);
         }
         ++send_count_;
         send_now_ = false;
@@ -353,6 +354,7 @@ private:
         if (held) return;
         auto bytes = static_cast<const uint8_t*>(r_.data);
         size_t length = r_.length > 0 ? size_t(r_.length) : 0;
+        const Clock::time_point begin = Clock::now();
         if (char_delay == 0) {
             device->write(bytes, length);
         } else {
@@ -369,6 +371,14 @@ private:
         // then see in the transmit queue).
         device->drain(POLL_MS + (r_.post_delay > 0 ? r_.post_delay : 0));
         write_queue_count = int32_t(device->transmit_queue_count());
+        // A pseudo-terminal's drain returns at once, and an adapter's may
+        // return while its own buffer still holds the bytes: the command
+        // counts as sent only once its bytes have had their time on the
+        // wire at the port's speed, after the command before it.
+        const Clock::time_point arrived = std::max(begin, Clock::time_point(Clock::duration(link_.sent_until.load()))) +
+                                          character_time(link_.settings) * length;
+        link_.sent_until = arrived.time_since_epoch().count();
+        std::this_thread::sleep_until(arrived);
     }
 
     // One pass over the ring. At the fixed pace it takes what the reader
@@ -605,10 +615,16 @@ void keep_wait(int32_t wait)
     read_delay = wait;
 }
 
-void settle_pause(int32_t fixed_ms)
+void fixed_pause(int32_t ms)
 {
-    const int32_t ms = link_pace == PACE_FAST ? int32_t(settle_delay) : fixed_ms;
-    if (ms > 0) os_sleep(uint32_t(ms));
+    if (link_pace != PACE_FAST && ms > 0) os_sleep(uint32_t(ms));
+}
+
+std::chrono::steady_clock::time_point last_command_arrival()
+{
+    Link* link = the_link.load(std::memory_order_acquire);
+    using Clock = std::chrono::steady_clock;
+    return link ? Clock::time_point(Clock::duration(link->sent_until.load())) : Clock::time_point{};
 }
 
 uint8_t serial_modem_status()

@@ -18,6 +18,7 @@
 #include "os/shared.h"
 #include "os/thread.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -31,9 +32,9 @@ struct serial_request {
     int32_t kind = SREQ_LISTEN;
     const void* data = nullptr; // bytes to send (SREQ_SEND)
     int32_t length = 0;
-    uint8_t expect = 0;     // RR_* bits of the awaited reply; 0: none awaited
-    EventSem done;          // posted when the serial port thread has finished
-    int32_t post_delay = 0; // ms to wait after sending (the request's wait)
+    uint8_t expect = 0;                          // RR_* bits of the awaited reply; 0: none awaited
+    EventSem done;                               // posted when the serial port thread has finished
+    int32_t post_delay = 0;                      // ms to wait after sending (the request's wait)
     const std::function<void()>* call = nullptr; // SREQ_CALL
 };
 
@@ -68,9 +69,13 @@ void keep_wait(int32_t wait);
 // the request at the first whole reply, or at its first pass without one,
 // with no resend and no message, so that answer cannot end the next request.
 constexpr uint8_t EXPECT_ANSWER = 0x80;
-// A driver's pause between two commands for the radio to settle: fixed_ms at
-// the fixed pace, the slot's settle time (settle_delay) at the fast pace.
-void settle_pause(int32_t fixed_ms);
+// A driver's pause between two commands for the radio to settle, at the
+// fixed pace only: at the fast pace the wire paces the commands and the
+// radio's answers say when it is ready.
+void fixed_pause(int32_t ms);
+// At the fast pace, when the bytes of the latest command written had all
+// reached the radio, counted at the port's speed.
+std::chrono::steady_clock::time_point last_command_arrival();
 // Starts the serial port thread once for the life of the process (later
 // calls return the same thread); 0 when it could not be created.
 ThreadId start_serial_port_thread();

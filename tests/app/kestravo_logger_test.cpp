@@ -276,14 +276,15 @@ TEST_F(Logger, IcomSoftwareDetectionScansAndLogs)
 }
 
 // Hamlib's dummy radio through rigctld: its squelch opens at every other
-// look, so every channel has breaks to log.
+// look, so every channel has breaks to log once the first look counts.
 TEST_F(Logger, HamlibThroughRigctldScansAndLogs)
 {
     Rigctld server;
     std::string why;
     if (!server.start(why)) GTEST_SKIP() << why;
     ChildProcess logger;
-    start_logger(logger, {"--protocol", "hamlib", "--model", "2", "--port", server.address(), "--no-store"});
+    start_logger(logger,
+                 {"--protocol", "hamlib", "--model", "2", "--port", server.address(), "--settle", "0", "--no-store"});
     ASSERT_TRUE(logged(2)) << output();
     logger.signal(SIGTERM);
     EXPECT_EQ(logger.wait(20000), 0) << output();

@@ -44,7 +44,7 @@ TEST_F(SessionSlot, AProtocolStartsFromItsOwnDefaults)
     EXPECT_EQ(int(radio_protocol[slot]), int(PROT_OPTOSCAN));
     EXPECT_EQ(int(radio_txadr[slot]), 0x88);
     EXPECT_EQ(int(radio_signal[slot]), SIGNAL_HARDWARE);
-    EXPECT_EQ(int(radio_settle[slot]), 0);
+    EXPECT_EQ(int(radio_settle[slot]), int(protocol_driver(PROT_OPTOSCAN).defaults.settle));
     EXPECT_EQ(int(radio_com[slot]), 1);
 
     o.protocol = PROT_AOR3000;
@@ -65,10 +65,10 @@ TEST_F(SessionSlot, OptionsGoOverTheSlot)
         {PROT_KENWOOD, -1, SIGNAL_SOFTWARE, SIGNAL_SOFTWARE},
         {PROT_AOR8000, -1, {}, SIGNAL_BOTH},
         {PROT_OPTOSCAN, -1, SIGNAL_BOTH, SIGNAL_BOTH},
-        {{}, 1, SIGNAL_SOFTWARE, SIGNAL_SOFTWARE}, // the profile's Kenwood slot
+        {{}, 1, SIGNAL_SOFTWARE, SIGNAL_SOFTWARE},         // the profile's Kenwood slot
         {PROT_ICOM, -1, SIGNAL_SOFTWARE, SIGNAL_SOFTWARE}, // its squelch read over CI-V
-        {{}, 0, SIGNAL_BOTH, SIGNAL_BOTH},                  // the profile's ICOM slot
-        {PROT_LOCAL, -1, SIGNAL_SOFTWARE, -1},              // the simulated radio has no level to read
+        {{}, 0, SIGNAL_BOTH, SIGNAL_BOTH},                 // the profile's ICOM slot
+        {PROT_LOCAL, -1, SIGNAL_SOFTWARE, -1},             // the simulated radio has no level to read
         {PROT_LOCAL, -1, SIGNAL_HARDWARE, SIGNAL_HARDWARE},
     };
     for (const Case& c : cases) {

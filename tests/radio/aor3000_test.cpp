@@ -140,11 +140,11 @@ TEST_F(Aor3000Radio, ReadingChannel123AfterChannel5ChangesTheBankFirst)
 
     memory_channel = 123;
     peer.play({{"bank 2", "2X\r", ACK}, {"channel 23", "23Z\r", status("#23 J0W Z01250 Y012345678 S")}});
-    settle_delay = 60; // the fast pace's pause after a bank change
     auto t0 = Clock::now();
     get_mem_info();
-    // The radio's pause after a bank change.
-    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(link_pace == PACE_FAST ? 60 : 100));
+    // The radio's pause after a bank change; at the fast pace its
+    // acknowledgement says it is ready.
+    if (link_pace == PACE_FIXED) EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(100));
     EXPECT_EQ(peer.finish(), no_errors);
     EXPECT_EQ(vfo_freq, 12345678u);
     EXPECT_EQ(vfo_mode, 3);

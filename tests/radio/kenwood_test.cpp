@@ -9,6 +9,7 @@
 #include "support/packet_feed.h"
 #include "support/radio_link.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -241,6 +242,51 @@ TEST_F(KenwoodRadio, SoftwareDetectionAsksTheMeterOnlyWhileBusy)
     EXPECT_EQ(peer.finish(), no_errors);
     EXPECT_EQ(peer.receive_until_quiet(50), ""); // no meter reading
     EXPECT_EQ(signal_strength, 0);
+}
+
+// A retuned radio's squelch trails its tuning: at the fast pace it is read
+// only after the settle time, and a new break that SCAN or SEARCH meets must
+// hold on a second read after that time (the first may still be the
+// squelch of the frequency before).
+TEST_F(KenwoodRadio, SquelchIsReadAfterTheSettleTimeAndANewBreakTwice)
+{
+    if (link_pace != PACE_FAST) GTEST_SKIP() << "the fixed pauses leave the squelch its time";
+    using namespace std::chrono;
+    radio_signal[SLOT] = 1;
+    settle_delay = 60;
+    vfo_freq = 14652000;
+    vfo_mode = 0;
+    peer.play({{"tune", "FA00146520000;MD4;", ""},
+               {"busy?", "BY;", "BY1;"},
+               {"meter", "SM;", "SM0015;"},
+               {"still busy?", "BY;", "BY0;"}});
+    set_vfo_freq();
+    const auto tuned = steady_clock::now();
+    signal_check(true);
+    EXPECT_GE(steady_clock::now() - tuned, milliseconds(2 * 60 - 5));
+    EXPECT_EQ(peer.finish(), no_errors);
+    EXPECT_EQ(signal_strength, 0); // the frequency before's: no break
+
+    peer.play({{"busy?", "BY;", "BY1;"},
+               {"meter", "SM;", "SM0015;"},
+               {"still busy?", "BY;", "BY1;"},
+               {"meter", "SM;", "SM0016;"},
+               {"the break reads the frequency", "IF;", info_reply("00146520000", "00", '4')}});
+    signal_check(true);
+    EXPECT_EQ(peer.finish(), no_errors);
+    EXPECT_EQ(signal_strength, 8); // the level of the second read
+    EXPECT_EQ(log_data.frequency, 14652000u);
+
+    // The break ends; with no settle time one read makes the next.
+    peer.play({{"busy?", "BY;", "BY0;"}});
+    signal_check(true);
+    settle_delay = 0;
+    peer.play({{"busy?", "BY;", "BY1;"},
+               {"meter", "SM;", "SM0015;"},
+               {"the break", "IF;", info_reply("00146520000", "00", '4')}});
+    signal_check(true);
+    EXPECT_EQ(peer.finish(), no_errors);
+    EXPECT_EQ(signal_strength, 7);
 }
 
 TEST_F(KenwoodRadio, BothDetectionsAskTheMeterOnlyWhileCarrierDetectIsHigh)

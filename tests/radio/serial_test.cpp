@@ -123,7 +123,7 @@ TEST_F(SerialLink, OpenFailureSaysWhichDeviceAndWhy)
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0], "Cannot open /nonexistent/ttyUSB7: No such file or directory.");
     EXPECT_EQ(rec.texts(UM_PORT_OPEN_FAILED), messages()); // the window's box says it too
-    ask("F?\n"); // without a port every request completes at once
+    ask("F?\n");                                           // without a port every request completes at once
     EXPECT_EQ(comm_lost, 0);
 }
 
@@ -193,16 +193,19 @@ TEST_F(SerialLink, PartialReplyThenSilenceTakesAsLongAsSilence)
 }
 
 // A command nothing answers: the fixed pace pauses 32 ms and its wait; the
-// fast pace gives the radio the slot's settle time.
+// fast pace counts it sent once its bytes have had their time on the wire
+// (1.04 ms a byte at 9600 baud, 8 data bits, one stop bit), after the
+// command before it, though a pseudo-terminal takes them at once.
 TEST_F(SerialLink, UnansweredCommandPausesForTheRadio)
 {
     ASSERT_TRUE(open_port());
     keep_wait(20);
-    settle_delay = 70;
+    const std::string command = std::string(47, 'T') + "\n"; // 50 ms of wire
     auto t0 = Clock::now();
-    request(SREQ_SEND, "T=1\n", 0);
-    EXPECT_GE(ms_since(t0), link_pace == PACE_FAST ? 70 : 32 + 20);
-    EXPECT_EQ(peer.receive_until_quiet(50), "T=1\n");
+    request(SREQ_SEND, command, 0);
+    request(SREQ_SEND, command, 0);
+    EXPECT_GE(ms_since(t0), link_pace == PACE_FAST ? 100 : 2 * (32 + 20));
+    EXPECT_EQ(peer.receive_until_quiet(50), command + command);
     EXPECT_TRUE(messages().empty());
 }
 

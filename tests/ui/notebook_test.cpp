@@ -113,7 +113,7 @@ TEST_F(NotebookTest, CancelAfterEditingSeveralPagesChangesNothing)
     EXPECT_EQ(int(radio_protocol[1]), PROT_KENWOOD);
     EXPECT_EQ(int(radio_chan[2]), 399);
     EXPECT_EQ(radio_pace[2], PACE_FAST);
-    EXPECT_EQ(int(radio_settle[2]), 0);
+    EXPECT_EQ(int(radio_settle[2]), int(protocol_driver(radio_protocol[2]).defaults.settle));
     EXPECT_EQ(int(resume_interval), 10);
     EXPECT_EQ(int(spectrum_bkgnd), -1);
     EXPECT_EQ(port.commands(CMD_MANUAL), 0);
@@ -171,7 +171,7 @@ TEST_F(NotebookTest, LinkPaceAndSettleTimeOfEachRadio)
     auto* settle = control<QLineEdit>("settle");
     turn_to(1);
     EXPECT_EQ(pace->currentText(), "As fast as the radio answers");
-    EXPECT_EQ(settle->text(), "0");
+    EXPECT_EQ(settle->text(), QString::number(protocol_driver(radio_protocol[0]).defaults.settle));
     EXPECT_TRUE(settle->isEnabled());
     QTest::keyClick(pace, Qt::Key_Down);
     EXPECT_EQ(pace->currentText(), "Fixed pauses");
@@ -202,7 +202,7 @@ TEST_F(NotebookTest, LinkPaceAndSettleTimeOfEachRadio)
     EXPECT_EQ(int(radio_settle[3]), 1000);
 }
 
-TEST_F(NotebookTest, DefaultsRestoreTheFastPaceWithoutSettleTime)
+TEST_F(NotebookTest, DefaultsRestoreTheFastPaceAndEachRadiosSettleTime)
 {
     radio_pace[0] = PACE_FIXED;
     radio_settle[5] = 300;
@@ -216,10 +216,10 @@ TEST_F(NotebookTest, DefaultsRestoreTheFastPaceWithoutSettleTime)
     EXPECT_EQ(pace->currentText(), "As fast as the radio answers");
     for (const radio_slot& p : fresh.parms()) {
         EXPECT_EQ(p.pace, PACE_FAST);
-        EXPECT_EQ(p.settle, 0);
+        EXPECT_EQ(p.settle, protocol_driver(p.protocol).defaults.settle);
     }
     QTest::mouseClick(tabs->viewport(), Qt::LeftButton, {}, tabs->visualItemRect(tabs->item(6)).center());
-    EXPECT_EQ(settle->text(), "0");
+    EXPECT_EQ(settle->text(), QString::number(protocol_driver(fresh.parms()[5].protocol).defaults.settle));
     EXPECT_EQ(int(radio_settle[5]), 300); // until OK
 }
 
@@ -394,7 +394,8 @@ TEST_F(NotebookTest, HintLineDescribesTheControlUnderThePointer)
     EXPECT_EQ(enter(control(365)), "Set address of an ICOM radio");
     EXPECT_EQ(enter(control("linkpace")),
               "Go on as soon as the radio answers, or wait fixed pauses after every command");
-    EXPECT_EQ(enter(control("settle")), "Set time (ms, 0 to 1000) the radio is given to settle between commands");
+    EXPECT_EQ(enter(control("settle")),
+              "Set time (ms, 0 to 1000) a retuned radio's squelch needs to tell of the new frequency");
     EXPECT_EQ(enter(control(359)), ""); // Help has no hint
 }
 

@@ -65,7 +65,7 @@ const std::map<QString, QString> hints = {
     {"dbname", "Name the service database of descriptions (empty: none)"},
     {"comdev", "Set the serial device of this COM port (shared by every radio on it)"},
     {"linkpace", "Go on as soon as the radio answers, or wait fixed pauses after every command"},
-    {"settle", "Set time (ms, 0 to 1000) the radio is given to settle between commands"},
+    {"settle", "Set time (ms, 0 to 1000) a retuned radio's squelch needs to tell of the new frequency"},
 };
 // clang-format on
 
@@ -483,8 +483,8 @@ void SettingsNotebook::protocol_changed()
     if (single) signal_->setCurrentIndex(std::countr_zero(choices));
     radio_rows_->setRowVisible(model_, p == PROT_HAMLIB);
     radio_rows_->setRowVisible(rig_device_, p == PROT_HAMLIB);
-    for (QWidget* link_only : std::initializer_list<QWidget*>{com_, device_, flow_, data_bits_, stop_bits_,
-                                                               send_delay_, pace_})
+    for (QWidget* link_only :
+         std::initializer_list<QWidget*>{com_, device_, flow_, data_bits_, stop_bits_, send_delay_, pace_})
         link_only->setEnabled(!driver.own_link);
     pace_changed();
 }
@@ -506,10 +506,12 @@ void SettingsNotebook::model_chosen(int index)
     }
 }
 
-// The settle time is the fast pace's: fixed pauses have their own.
+// The settle time is the fast pace's: fixed pauses leave the squelch time
+// enough. A radio driven through Hamlib keeps the fast pace and its squelch
+// still trails its tuning.
 void SettingsNotebook::pace_changed()
 {
-    settle_->setEnabled(pace_->currentData().toInt() == PACE_FAST && !protocol_driver(protocol_->currentIndex()).own_link);
+    settle_->setEnabled(pace_->currentData().toInt() == PACE_FAST);
 }
 
 void SettingsNotebook::com_changed()

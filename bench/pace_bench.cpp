@@ -4,17 +4,23 @@
 // 9600-baud wire, 10 bits a byte. Each figure is printed beside the limit
 // the wire itself sets for the same bytes:
 //
-// - SCAN of 100 channels (ICOM with acknowledgements, Kenwood, AR8000):
-//   channels_per_s and wire_channels_per_s, and fast's share of the wire
-//   limit (wire_percent; the fast pace aims at 80 or more);
-// - SCAN of the same ICOM radio watched by its squelch (no carrier-detect
-//   line): natively at the fast pace, and through Hamlib's ICOM backend
+// - SCAN of 100 channels (ICOM watched by its carrier-detect line or by its
+//   squelch answers, with acknowledgements; Kenwood; AR8000) against a
+//   radio whose squelch follows the tuning at once or 20 ms late (the
+//   second argument), with the protocol's settle time or, as the third
+//   argument, another (0: the first squelch read counts). Three channels
+//   carry a signal. channels_per_s is the rate at which the radio was
+//   tuned, as the simulator counted it (announced_per_s what the program
+//   showed), wire_channels_per_s what the wire allows for the bytes of a
+//   channel; hits counts the signal channels where a break was counted and
+//   misplaced the breaks counted on a channel without a signal;
+// - the same ICOM SCAN natively and through Hamlib's ICOM backend
 //   (IC-R8500), which pays the library's own exchanges;
-// - LOAD ALL of 100 ICOM channels: seconds and wire_seconds;
+// - LOAD ALL of 100 ICOM channels: seconds, wire_seconds and their ratio;
 // - one kestravo-radio get-freq over ICOM: first_to_last_ms from the first
 //   byte on the line to the last, and wire_ms.
 //
-// The arguments are the pace: 0 fixed, 1 fast.
+// The first argument is the pace: 0 fixed, 1 fast.
 #include "core/freqtext.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -23,6 +29,7 @@
 #include "os/serial_device.h"
 #include "os/thread.h"
 #include "program/startup.h"
+#include "radio/drivers.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
 #include "support/radiosim.h"
@@ -47,8 +54,9 @@ constexpr int BAUD_9600 = 4;          // index into baud_rates
 constexpr double BYTES_PER_S = 960.0; // 9600 baud, 10 bits a byte
 constexpr int SLOT = RADIO_SLOTS - 1; // the spare slot, set up per run
 
-// Stands in for the windows: answers the signal meter at once and stops the
-// running mode after `limit` channels were shown.
+// Stands in for the windows: answers the signal meter at once, stops the
+// running mode after `limit` channels were shown, and locks out a channel
+// where a break begins, as a user would, so that SCAN goes on past it.
 class ChannelCounter : public WindowPort {
 public:
     long limit = LONG_MAX;
@@ -59,10 +67,54 @@ public:
     ~ChannelCounter() override { set_window_port(nullptr); }
     void post(Window, int msg, long, long, std::string) override
     {
-        if (msg == UM_SHOW_SIGNAL) signal_dply_complete.post();
+        if (msg == UM_SHOW_SIGNAL) {
+            if (signal_strength != 0 && mode == MODE_SCAN) c_flags[memory_channel] &= uint8_t(~CF_VALID);
+            signal_dply_complete.post();
+        }
         if (msg == UM_SHOW_MEMORY && ++seen >= limit) die_flag[mode] = 1;
     }
 };
+
+// The simulator whose squelch the ports' carrier-detect line shows: a
+// pseudo-terminal has no such line, so it is asked for it.
+struct {
+    RadioSim* sim = nullptr;
+    long asked = 0; // "carrier" lines asked for
+} line_source;
+
+class SimCarrierDevice final : public SerialDevice {
+public:
+    explicit SimCarrierDevice(std::unique_ptr<SerialDevice> real) : real_(std::move(real)) {}
+    int handle() const override { return real_->handle(); }
+    long read(uint8_t* buf, size_t max) override { return real_->read(buf, max); }
+    bool wait_readable(int timeout_ms) override { return real_->wait_readable(timeout_ms); }
+    long write(const uint8_t* data, size_t length) override { return real_->write(data, length); }
+    bool drain(int limit_ms) override { return real_->drain(limit_ms); }
+    bool output_held() override { return real_->output_held(); }
+    uint32_t transmit_queue_count() override { return real_->transmit_queue_count(); }
+    void discard_output() override { real_->discard_output(); }
+    uint8_t modem_status() override
+    {
+        RadioSim* sim = line_source.sim;
+        if (!sim) return 0;
+        const std::string head = "carrier " + std::to_string(++line_source.asked) + ":";
+        sim->command("carrier");
+        if (!sim->wait_for_line(head)) return 0;
+        const std::string& line = sim->lines().back();
+        return line.rfind(head, 0) == 0 && std::atoi(line.c_str() + head.size()) > 0 ? MSR_DCD : 0;
+    }
+
+private:
+    std::unique_ptr<SerialDevice> real_;
+};
+
+std::unique_ptr<SerialDevice> open_with_sim_carrier(const std::string& path, const SerialSettings& settings,
+                                                    SerialOpenError& error)
+{
+    std::unique_ptr<SerialDevice> real = open_termios_device(path, settings, error);
+    if (!real) return nullptr;
+    return std::make_unique<SimCarrierDevice>(std::move(real));
+}
 
 // The simulator is found beside the benchmark unless KESTRAVO_BUILD_DIR
 // names another folder.
@@ -83,11 +135,12 @@ constexpr int HAMLIB_ICR8500 = 3042;
 
 // The slot of `protocol` (its initial settings) on the simulator's terminal
 // at 9600 baud and `pace`, opened and started.
-bool open_radio(const std::string& path, uint16_t protocol, uint16_t pace, Watch watch = Watch::slot)
+bool open_radio(const std::string& path, uint16_t protocol, uint16_t pace, Watch watch = Watch::slot, int settle = -1)
 {
     static bool once = [] {
         svc_heap_create();
         start_serial_port_thread();
+        set_serial_opener(open_with_sim_carrier);
         return true;
     }();
     (void)once;
@@ -107,6 +160,7 @@ bool open_radio(const std::string& path, uint16_t protocol, uint16_t pace, Watch
     radio_origin[SLOT] = 0;
     radio_chan[SLOT] = CHANNELS - 1;
     radio_pace[SLOT] = pace;
+    radio_settle[SLOT] = settle >= 0 ? uint16_t(settle) : protocol_driver(protocol).defaults.settle;
     unsetenv("KESTRAVO_COM1");
     std::snprintf(com_device[0], COM_DEVICE_LEN, "%s", path.c_str());
     radio_select = SLOT;
@@ -140,20 +194,25 @@ void close_radio()
     com_device[0][0] = '\0';
 }
 
-// The simulator of `protocol`, wire-paced; false with the reason set.
-bool start_sim(RadioSim& sim, const std::string& protocol, benchmark::State& state)
+// The simulator of `protocol`, wire-paced, with `more` options; false with
+// the reason set. Its squelch is the ports' carrier-detect line.
+bool start_sim(RadioSim& sim, const std::string& protocol, benchmark::State& state, std::vector<std::string> more = {})
 {
     find_tools();
     std::string why;
-    if (!sim.start({"--protocol", protocol, "--wire-pace", "--channels", std::to_string(CHANNELS)}, why)) {
+    std::vector<std::string> options = {"--protocol", protocol, "--wire-pace", "--channels", std::to_string(CHANNELS)};
+    options.insert(options.end(), more.begin(), more.end());
+    if (!sim.start(options, why)) {
         state.SkipWithError(why.c_str());
         return false;
     }
+    line_source.sim = &sim;
+    line_source.asked = 0;
     return true;
 }
 
-// The simulator's next "span N: T ms, B bytes".
-bool read_span(RadioSim& sim, double& ms, long& bytes)
+// The simulator's next "span N: T ms, B bytes, K tunings".
+bool read_span(RadioSim& sim, double& ms, long& bytes, long& tunings)
 {
     long spans = 0; // the simulator numbers its spans from 1
     for (const std::string& line : sim.lines())
@@ -163,7 +222,7 @@ bool read_span(RadioSim& sim, double& ms, long& bytes)
     if (!sim.wait_for_line(head)) return false;
     for (auto it = sim.lines().rbegin(); it != sim.lines().rend(); ++it)
         if (it->rfind(head, 0) == 0)
-            return std::sscanf(it->c_str() + head.size(), "%lf ms, %ld bytes", &ms, &bytes) == 2;
+            return std::sscanf(it->c_str() + head.size(), "%lf ms, %ld bytes, %ld tunings", &ms, &bytes, &tunings) == 3;
     return false;
 }
 
@@ -174,47 +233,63 @@ bool read_span(RadioSim& sim, double& ms, long& bytes)
 // is through with them: its time is the longer of the two.
 struct Run {
     double seconds = 0;
+    double program_seconds = 0;
     long bytes = 0;
+    long tunings = 0;
 };
 
 template <typename Work>
 bool measure(RadioSim& sim, Work work, Run& run)
 {
     double ms;
-    long bytes;
-    if (!read_span(sim, ms, bytes)) return false; // the count starts afresh
+    long bytes, tunings;
+    if (!read_span(sim, ms, bytes, tunings)) return false; // the count starts afresh
     auto t0 = Clock::now();
     work();
-    const double program = std::chrono::duration<double>(Clock::now() - t0).count();
+    run.program_seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     os_sleep(300);
-    if (!read_span(sim, ms, bytes)) return false;
-    run.seconds = std::max(program, ms / 1000.0);
+    if (!read_span(sim, ms, bytes, tunings)) return false;
+    run.seconds = std::max(run.program_seconds, ms / 1000.0);
     run.bytes = bytes;
+    run.tunings = tunings;
     return true;
+}
+
+// The channels with a signal, and its text for the simulator.
+constexpr int SIGNAL_CHANNELS[] = {10, 40, 70};
+
+uint32_t channel_frequency(int ch)
+{
+    return 14000000u + uint32_t(ch) * 2500u;
 }
 
 void BM_Scan(benchmark::State& state, const std::string& protocol, uint16_t prot, Watch watch = Watch::slot)
 {
     const auto pace = uint16_t(state.range(0));
+    const long lag_ms = state.range(1);
+    const int settle = int(state.range(2));
+    std::vector<std::string> options = {"--squelch-lag", std::to_string(lag_ms)};
+    for (int ch : SIGNAL_CHANNELS) options.insert(options.end(), {"--signal", freq_text(channel_frequency(ch)) + "=7"});
     RadioSim sim;
-    if (!start_sim(sim, protocol, state)) return;
-    if (!open_radio(sim.path(), prot, pace, watch)) {
+    if (!start_sim(sim, protocol, state, options)) return;
+    if (!open_radio(sim.path(), prot, pace, watch, settle)) {
         state.SkipWithError("the simulator's terminal could not be opened");
         return;
     }
     memory_select = 1;
     minmemory = 0;
     maxmemory = CHANNELS;
-    for (int ch = 0; ch < CHANNELS; ++ch) {
-        frequency[ch] = 14000000u + uint32_t(ch) * 2500u;
-        c_flags[ch] = CF_VALID;
-    }
     ChannelCounter counter;
     counter.limit = CHANNELS;
     counter.mode = MODE_SCAN;
     scan_mode_ndx = MODE_SCAN;
     Run run;
     for (auto _ : state) {
+        for (int ch = 0; ch < CHANNELS; ++ch) {
+            frequency[ch] = channel_frequency(ch);
+            c_flags[ch] = CF_VALID;
+            count[ch] = 0;
+        }
         counter.seen = 0;
         die_flag[MODE_SCAN] = 0;
         if (!measure(sim, scan_mode, run)) {
@@ -222,13 +297,22 @@ void BM_Scan(benchmark::State& state, const std::string& protocol, uint16_t prot
             return;
         }
     }
+    long hits = 0, misplaced = 0;
+    for (int ch = 0; ch < CHANNELS; ++ch) {
+        const bool signal =
+            std::find(std::begin(SIGNAL_CHANNELS), std::end(SIGNAL_CHANNELS), ch) != std::end(SIGNAL_CHANNELS);
+        if (signal && count[ch] > 0) ++hits;
+        if (!signal) misplaced += count[ch];
+    }
     const double bytes = double(run.bytes);
-    const double per_s = CHANNELS / run.seconds;
-    const double wire_per_s = BYTES_PER_S / (bytes / CHANNELS);
+    const double per_s = double(run.tunings) / run.seconds;
+    const double wire_per_s = BYTES_PER_S / (bytes / double(std::max(run.tunings, 1L)));
     state.counters["channels_per_s"] = per_s;
+    state.counters["announced_per_s"] = double(counter.seen) / run.program_seconds;
     state.counters["wire_channels_per_s"] = wire_per_s;
     state.counters["wire_percent"] = 100.0 * per_s / wire_per_s;
-    state.counters["bytes_per_channel"] = bytes / CHANNELS;
+    state.counters["hits"] = double(hits);
+    state.counters["misplaced"] = double(misplaced);
     if (comm_lost) state.SkipWithError("the radio stopped answering");
     close_radio();
 }
@@ -253,12 +337,20 @@ void BM_ScanIcomThroughHamlib(benchmark::State& state)
 {
     BM_Scan(state, "icom", PROT_ICOM, Watch::hamlib);
 }
-BENCHMARK(BM_ScanIcom)->Arg(PACE_FIXED)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_ScanIcomSquelch)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+// Pace, squelch lag (ms) and settle time (ms, -1 the protocol's): the fixed
+// pauses, the fast pace against a squelch that follows at once and one
+// 20 ms late, and that lag with no settle time.
+void paces_and_lags(benchmark::internal::Benchmark* b)
+{
+    b->Args({PACE_FIXED, 0, -1})->Args({PACE_FAST, 0, -1})->Args({PACE_FAST, 20, -1})->Args({PACE_FAST, 20, 0});
+    b->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+}
+BENCHMARK(BM_ScanIcom)->Apply(paces_and_lags);
+BENCHMARK(BM_ScanIcomSquelch)->Apply(paces_and_lags);
 // Hamlib keeps its own pace: the argument is only the slot's.
-BENCHMARK(BM_ScanIcomThroughHamlib)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_ScanKenwood)->Arg(PACE_FIXED)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_ScanAor8000)->Arg(PACE_FIXED)->Arg(PACE_FAST)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ScanIcomThroughHamlib)->Args({PACE_FAST, 0, -1})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ScanKenwood)->Apply(paces_and_lags);
+BENCHMARK(BM_ScanAor8000)->Apply(paces_and_lags);
 
 void BM_LoadAllIcom(benchmark::State& state)
 {
@@ -283,6 +375,7 @@ void BM_LoadAllIcom(benchmark::State& state)
     }
     state.counters["seconds"] = run.seconds;
     state.counters["wire_seconds"] = double(run.bytes) / BYTES_PER_S;
+    state.counters["wire_ratio"] = run.seconds / (double(run.bytes) / BYTES_PER_S);
     if (comm_lost) state.SkipWithError("the radio stopped answering");
     close_radio();
 }
@@ -304,11 +397,11 @@ void BM_GetFreqTool(benchmark::State& state)
     int runs = 0;
     for (auto _ : state) {
         double ms;
-        long bytes;
-        read_span(sim, ms, bytes); // nothing yet; starts the count afresh
+        long bytes, tunings;
+        read_span(sim, ms, bytes, tunings); // nothing yet; starts the count afresh
         int status;
         run_command(command, status);
-        if (status != 0 || !read_span(sim, ms, bytes)) {
+        if (status != 0 || !read_span(sim, ms, bytes, tunings)) {
             state.SkipWithError("kestravo-radio get-freq failed");
             return;
         }
@@ -319,11 +412,6 @@ void BM_GetFreqTool(benchmark::State& state)
     state.counters["first_to_last_ms"] = total_ms / runs;
     state.counters["wire_ms"] = wire_ms;
 }
-BENCHMARK(BM_GetFreqTool)
-    ->Arg(PACE_FIXED)
-    ->Arg(PACE_FAST)
-    ->Iterations(5)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetFreqTool)->Arg(PACE_FIXED)->Arg(PACE_FAST)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -75,6 +75,7 @@ TEST_F(RadioTool, SimulatedRadioActions)
         {"--protocol none --pace fixed get-freq", "0000.00000 FM\n"},
         {"--protocol none --pace design get-freq", "0000.00000 FM\n"}, // the old name of fixed
         {"--pace fast --protocol none get-freq", "0000.00000 FM\n"},
+        {"--protocol none --settle 1000 signal", "0\n"},
     };
     for (const Case& c : cases) {
         Outcome r = run(c.args);
@@ -95,6 +96,8 @@ TEST_F(RadioTool, WrongCommandLinesExitWithTwo)
           "--protocol kenwood --port /dev/x --baud 1000 signal", "--protocol none listen -1",
           "--profile /nonexistent/KESTRAVO.INI get-freq", "--protocol optoscan --port /dev/x read-mem 1",
           "--protocol none --pace slow get-freq", "--protocol none get-freq --pace",
+          "--protocol none --settle 1001 get-freq", "--protocol none --settle -1 get-freq",
+          "--protocol none --settle 2x get-freq",
           "--protocol none --signal-detect software get-freq", "--protocol none --signal-detect loud get-freq",
           "--protocol hamlib --port /dev/x get-freq", "--protocol icom --port /dev/x --model 3042 get-freq",
           "--protocol hamlib --model 987654 --port /dev/x get-freq", "--protocol hamlib --model x get-freq"}) {

@@ -52,6 +52,9 @@ TEST_F(SessionSlot, AProtocolStartsFromItsOwnDefaults)
     EXPECT_EQ(choose(o), 2);
     EXPECT_EQ(int(radio_signal[2]), SIGNAL_BOTH);
     EXPECT_EQ(int(radio_txadr[2]), 0x08);
+    o.settle = 0; // --settle goes over the protocol's
+    EXPECT_EQ(choose(o), 2);
+    EXPECT_EQ(int(radio_settle[2]), 0);
 }
 
 TEST_F(SessionSlot, OptionsGoOverTheSlot)

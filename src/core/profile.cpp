@@ -111,7 +111,7 @@ void build_globalv()
         entries.add(key, com_device[port - 1], COM_DEVICE_LEN);
     }
     entries.add("ACTSTORE", activity_store_name, FILE_NAME_LEN);
-    for (const RadioKey& k : {radio_key("PACEx", radio_pace), radio_key("SETLx", radio_settle)}) {
+    for (const RadioKey& k : {radio_key("PACEx", radio_pace), radio_key("SQLTx", radio_settle)}) {
         for (int slot = 0; slot < RADIO_SLOTS; ++slot) {
             char key[PROFILE_KEY_LEN];
             std::snprintf(key, sizeof key, "%s", k.pattern);

@@ -24,8 +24,10 @@ extern std::string ini_filename;
 
 // Builds globalv: the PROFILE_RADIO_KEYS per-radio keys, 18 general keys,
 // the port device names COMDEV1..COMDEV4, the activity store ACTSTORE, each
-// slot's link pace PACE0..PACE7 and settle time SETL0..SETL7, the recording
-// settings (core/recording.h), the rest empty.
+// slot's link pace PACE0..PACE7 and squelch settle time SQLT0..SQLT7, the
+// recording settings (core/recording.h), the rest empty. SETL0..SETL7 of
+// earlier versions held a pause between commands, which is gone: they are
+// left unread.
 void build_globalv();
 // Returns 1 when the profile cannot be opened (nothing changed), else 0.
 int init_read();

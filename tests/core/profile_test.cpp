@@ -68,7 +68,7 @@ TEST_F(Profile, KeyTableLayout)
     EXPECT_EQ(globalv[134].data, activity_store_name);
     EXPECT_STREQ(globalv[135].key, "PACE0");
     EXPECT_EQ(globalv[135].data, &radio_pace[0]);
-    EXPECT_STREQ(globalv[150].key, "SETL7");
+    EXPECT_STREQ(globalv[150].key, "SQLT7");
     EXPECT_EQ(globalv[150].data, &radio_settle[7]);
     EXPECT_STREQ(globalv[151].key, "SPECWIDE");
     EXPECT_STREQ(globalv[152].key, "SPECMID");
@@ -117,7 +117,9 @@ TEST_F(Profile, RangeCorrections)
     int32_t chan = 12000;
     store_data("CHAN5", &chan, 4);
     store_u16("PACE6", 2);
-    store_u16("SETL7", 1001);
+    store_u16("SQLT7", 1001);
+    const uint16_t squelch_settle = radio_settle[1];
+    store_u16("SETL1", 0); // the pause between commands of before
     EXPECT_EQ(init_read(), 0);
     EXPECT_EQ(radio_baud[0], 4);
     EXPECT_EQ(radio_baud[1], 0);
@@ -127,6 +129,8 @@ TEST_F(Profile, RangeCorrections)
     EXPECT_EQ(radio_chan[5], 9999);
     EXPECT_EQ(radio_pace[6], PACE_FAST);
     EXPECT_EQ(radio_settle[7], SETTLE_MAX_MS);
+    EXPECT_NE(squelch_settle, 0);
+    EXPECT_EQ(radio_settle[1], squelch_settle);
 }
 
 TEST_F(Profile, RoundTripKeepsEveryValue)

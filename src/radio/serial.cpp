@@ -333,8 +333,9 @@ private:
         if (!fast_ || !link_.device) { // no port: the simulated radio takes a radio's time
             os_sleep(uint32_t(wait));
         } else {
-            // The first pass comes when it would after the fixed pace's
-            // write pause and wait; a reply that is there earlier ends it.
+            // A reply's first pass comes when it would after the fixed
+            // pace's write pause and wait (a reply that is there earlier
+            // ends it); with nothing to await the request ends at once.
             next_pass_ = Clock::now() + std::chrono::milliseconds(listening_ ? POLL_MS + wait : 0);
         }
         ++send_count_;

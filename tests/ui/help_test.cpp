@@ -42,7 +42,7 @@ struct HelpTest : WithQtApp, ::testing::Test {
 
     HelpTest()
     {
-        for (int id : {101, 110, 121, 190, 191, 196, 201, 224})
+        for (int id : {101, 110, 121, 128, 190, 191, 196, 201, 224})
             (new QPushButton(QString::number(id), &frame))->setObjectName(QString("ctl%1").arg(id));
         (new SpectrumWindow(channels, 8, 16, &frame))->setObjectName("ctl243");
         EXPECT_TRUE(help.init_help(&frame));
@@ -91,7 +91,8 @@ TEST(HelpLibrary, TablesOfTheWindows)
     EXPECT_EQ(help_panel(HELP_MAIN_WINDOW, 101), 2046);
     EXPECT_EQ(help_panel(HELP_MAIN_WINDOW, 293), 2004);
     EXPECT_EQ(help_panel(HELP_MAIN_WINDOW, 223), 2072);
-    EXPECT_EQ(help_panel(HELP_MAIN_WINDOW, 190), 0);
+    EXPECT_EQ(help_panel(HELP_MAIN_WINDOW, 190), 2042); // the signal bar's first segment too
+    EXPECT_EQ(help_panel(HELP_MAIN_WINDOW, 9999), 0);
     EXPECT_EQ(help_panel(HELP_SPECTRUM_WINDOW, 243), 2037);
     EXPECT_EQ(help_panel(HELP_NOTEBOOK_WINDOW, 320), 2020);
     EXPECT_EQ(help_window(HELP_MAIN_WINDOW)->extended_panel, 2100);
@@ -102,11 +103,10 @@ TEST_F(HelpTest, F1OnAControlShowsItsPanel)
 {
     EXPECT_EQ(f1_on(control(101)), 2046); // Scan
     EXPECT_TRUE(help.window()->isVisible());
-    for (int id : {191, 196, 201}) EXPECT_EQ(f1_on(control(id)), 2042) << id;
-    EXPECT_EQ(f1_on(control(110)), 2042);
+    for (int id : {110, 190, 191, 196, 201}) EXPECT_EQ(f1_on(control(id)), 2042) << id;
     EXPECT_EQ(f1_on(control(121)), 2031);
-    // Button 190 has no entry of its own: the window's general help.
-    EXPECT_EQ(f1_on(control(190)), 2100);
+    // The VFO button has no entry of its own: the window's general help.
+    EXPECT_EQ(f1_on(control(128)), 2100);
     // Inside the spectrum, its own table.
     auto* spectrum = frame.findChild<SpectrumWindow*>();
     EXPECT_EQ(f1_on(spectrum->vertical()), 2037);

@@ -250,12 +250,22 @@ TEST_F(KenwoodRadio, SoftwareDetectionAsksTheMeterOnlyWhileBusy)
 // squelch of the frequency before).
 TEST_F(KenwoodRadio, SquelchIsReadAfterTheSettleTimeAndANewBreakTwice)
 {
-    if (link_pace != PACE_FAST) GTEST_SKIP() << "the fixed pauses leave the squelch its time";
     using namespace std::chrono;
     radio_signal[SLOT] = 1;
     settle_delay = 60;
     vfo_freq = 14652000;
     vfo_mode = 0;
+    if (link_pace == PACE_FIXED) { // its pauses leave the squelch its time: one read
+        peer.play({{"tune", "FA00146520000;MD4;", ""},
+                   {"busy?", "BY;", "BY1;"},
+                   {"meter", "SM;", "SM0015;"},
+                   {"the break reads the frequency", "IF;", info_reply("00146520000", "00", '4')}});
+        set_vfo_freq();
+        signal_check(true);
+        EXPECT_EQ(peer.finish(), no_errors);
+        EXPECT_EQ(signal_strength, 7);
+        return;
+    }
     peer.play({{"tune", "FA00146520000;MD4;", ""},
                {"busy?", "BY;", "BY1;"},
                {"meter", "SM;", "SM0015;"},

@@ -32,6 +32,7 @@
 #include "radio/drivers.h"
 #include "radio/radio.h"
 #include "radio/serial.h"
+#include "support/fake_lines.h"
 #include "support/radiosim.h"
 
 #include <algorithm>
@@ -82,38 +83,15 @@ struct {
     long asked = 0; // "carrier" lines asked for
 } line_source;
 
-class SimCarrierDevice final : public SerialDevice {
-public:
-    explicit SimCarrierDevice(std::unique_ptr<SerialDevice> real) : real_(std::move(real)) {}
-    int handle() const override { return real_->handle(); }
-    long read(uint8_t* buf, size_t max) override { return real_->read(buf, max); }
-    bool wait_readable(int timeout_ms) override { return real_->wait_readable(timeout_ms); }
-    long write(const uint8_t* data, size_t length) override { return real_->write(data, length); }
-    bool drain(int limit_ms) override { return real_->drain(limit_ms); }
-    bool output_held() override { return real_->output_held(); }
-    uint32_t transmit_queue_count() override { return real_->transmit_queue_count(); }
-    void discard_output() override { real_->discard_output(); }
-    uint8_t modem_status() override
-    {
-        RadioSim* sim = line_source.sim;
-        if (!sim) return 0;
-        const std::string head = "carrier " + std::to_string(++line_source.asked) + ":";
-        sim->command("carrier");
-        if (!sim->wait_for_line(head)) return 0;
-        const std::string& line = sim->lines().back();
-        return line.rfind(head, 0) == 0 && std::atoi(line.c_str() + head.size()) > 0 ? MSR_DCD : 0;
-    }
-
-private:
-    std::unique_ptr<SerialDevice> real_;
-};
-
-std::unique_ptr<SerialDevice> open_with_sim_carrier(const std::string& path, const SerialSettings& settings,
-                                                    SerialOpenError& error)
+uint8_t sim_carrier()
 {
-    std::unique_ptr<SerialDevice> real = open_termios_device(path, settings, error);
-    if (!real) return nullptr;
-    return std::make_unique<SimCarrierDevice>(std::move(real));
+    RadioSim* sim = line_source.sim;
+    if (!sim) return 0;
+    const std::string head = "carrier " + std::to_string(++line_source.asked) + ":";
+    sim->command("carrier");
+    if (!sim->wait_for_line(head)) return 0;
+    const std::string& line = sim->lines().back();
+    return line.rfind(head, 0) == 0 && std::atoi(line.c_str() + head.size()) > 0 ? MSR_DCD : 0;
 }
 
 // The simulator is found beside the benchmark unless KESTRAVO_BUILD_DIR
@@ -140,7 +118,7 @@ bool open_radio(const std::string& path, uint16_t protocol, uint16_t pace, Watch
     static bool once = [] {
         svc_heap_create();
         start_serial_port_thread();
-        set_serial_opener(open_with_sim_carrier);
+        fake_lines().modem_source = sim_carrier;
         return true;
     }();
     (void)once;

@@ -56,11 +56,11 @@ int signal_argument(SignalAsk kind, int ask, int gate)
 // frequency. A receiver's squelch (its line or its answer) trails its
 // tuning; until the slot's settle time has passed since the tuning reached
 // the radio it may still show the frequency before.
-std::atomic<std::chrono::steady_clock::rep> squelch_settles_at{0};
+using Clock = std::chrono::steady_clock;
+std::atomic<Clock::rep> squelch_settles_at{0};
 
 void note_tuning()
 {
-    using Clock = std::chrono::steady_clock;
     if (link_pace != PACE_FAST) return;
     const Clock::time_point reached = selected_driver().own_link ? Clock::now() : last_command_arrival();
     squelch_settles_at = (reached + std::chrono::milliseconds(settle_delay)).time_since_epoch().count();
@@ -68,7 +68,6 @@ void note_tuning()
 
 void wait_for_squelch()
 {
-    using Clock = std::chrono::steady_clock;
     if (link_pace == PACE_FAST) std::this_thread::sleep_until(Clock::time_point(Clock::duration(squelch_settles_at)));
 }
 

@@ -21,6 +21,7 @@ public:
 
     uint8_t modem_status() override
     {
+        if (lines_.modem_source) return lines_.modem_source();
         int v = lines_.modem;
         return v < 0 ? real_->modem_status() : uint8_t(v);
     }
@@ -63,6 +64,7 @@ void FakeLines::reset()
     held = -1;
     tx_queue = -1;
     discards = 0;
+    modem_source = nullptr;
 }
 
 FakeLines& fake_lines()

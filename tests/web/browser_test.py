@@ -207,10 +207,14 @@ def main():
         # no longer grows.
         station.start_logger(channels="quiet.frq")
         driver.get("http://127.0.0.1:%d/" % station.port)
-        bars = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "#busiest rect"), 10)
-        shown = sorted(int(t.text) for t in driver.find_elements(By.CSS_SELECTOR, "#busiest text")
-                       if re.fullmatch(r"\d+", t.text))
-        wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "#hours rect"), 10)
+        # A sanitizer build's logger may take many seconds to serve the page.
+        def busiest_channels():
+            return sorted(int(t.text) for t in driver.find_elements(By.CSS_SELECTOR, "#busiest text")
+                          if re.fullmatch(r"\d+", t.text))
+        wait_for(busiest_channels, 30)
+        bars = driver.find_elements(By.CSS_SELECTOR, "#busiest rect")
+        shown = busiest_channels()
+        wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "#hours rect"), 30)
         station.stop_logger()
         tool = sorted(int(line.split()[0]) for line in station.activity("busiest", "15").splitlines()[1:])
         check(bars and shown == tool, "busiest channels: page %s, kestravo-activity %s" % (shown, tool))
